@@ -1,0 +1,37 @@
+// velk: text sinks for embedding hosts.
+#pragma once
+
+#include <cstdio>
+#include <ostream>
+#include <string_view>
+
+namespace velk {
+
+class text_sink {
+public:
+    virtual ~text_sink() = default;
+    virtual void write(std::string_view text) = 0;
+    virtual void flush() {}
+};
+
+class stdio_sink final : public text_sink {
+public:
+    explicit stdio_sink(std::FILE* stream) : stream_(stream) {}
+    void write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stream_); }
+    void flush() override { std::fflush(stream_); }
+
+private:
+    std::FILE* stream_;
+};
+
+class ostream_sink final : public text_sink {
+public:
+    explicit ostream_sink(std::ostream& stream) : stream_(stream) {}
+    void write(std::string_view text) override { stream_.write(text.data(), static_cast<std::streamsize>(text.size())); }
+    void flush() override { stream_.flush(); }
+
+private:
+    std::ostream& stream_;
+};
+
+}  // namespace velk

@@ -1,0 +1,31 @@
+// velk: the command-line program. `velk script.vlk` runs the script, prints
+// what it prints and then the text form of its last statement's value.
+#include <cstdio>
+
+#include "interpreter/source_file.h"
+#include "velk/velk.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::printf("Usage: %s file.vlk\n", argc > 0 && argv[0] ? argv[0] : "velk");
+        return 1;
+    }
+    std::optional<std::string> source = velk::read_source_file(argv[1]);
+    if (!source) {
+        std::printf("Fatal error opening file \"%s\".", argv[1]);
+        return 1;
+    }
+
+    velk::run_result result;
+    {
+        velk::interpreter interpreter;
+        result = interpreter.run(*source);
+    }
+    if (result.stack_overflow) {
+        std::fflush(stdout);
+        std::fputs("Fatal error: stack overflow\n", stderr);
+        return 1;
+    }
+    std::puts(result.value_text.c_str());
+    return 0;
+}

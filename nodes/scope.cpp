@@ -1,0 +1,31 @@
+// velk node model: find_variable and bind_variable.
+#include "nodes/scope.h"
+
+namespace velk {
+
+binding* find_binding(token_body& scope, std::string_view name) {
+    for (token_body* current = &scope; current; current = current->lookup_next())
+        if (binding* found = current->variables.find(name)) return found;
+    return nullptr;
+}
+
+CVelkToken* find_variable(token_body& scope, std::string_view name) {
+    binding* found = find_binding(scope, name);
+    return found ? found->value.get() : nullptr;
+}
+
+CVelkToken* bind_variable(token_body& scope, std::string_view name, const CVelkToken& node) {
+    node_ref copy(node.clone(&scope));
+    CVelkToken* bound = copy.get();
+    binding* nearest = find_binding(scope, name);
+    if (nearest && nearest->value) {
+        // Swap first: the replaced value may own the very scope chain we are
+        // in, and its deletion must see the new binding already in place.
+        std::swap(nearest->value, copy);
+    } else {
+        scope.variables.find_or_add(name).value = std::move(copy);
+    }
+    return bound;
+}
+
+}  // namespace velk

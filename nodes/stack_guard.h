@@ -1,0 +1,45 @@
+// velk node model: the guard against running out of native stack. Every
+// recursive operation (parsing, evaluation, copying, printing) compares the
+// current stack position with a per-thread limit. Once the limit is passed
+// the guard trips: the limit is raised above every address, so from then on
+// each check fails at once and the whole run unwinds by ordinary returns,
+// giving back all it holds, without printing anything more.
+#pragma once
+
+#include <cstddef>
+
+namespace velk::stack_guard {
+
+struct thread_state {
+    // Lowest stack address guarded code may reach; null when unguarded.
+    const char* limit = nullptr;
+    bool tripped = false;
+};
+extern thread_local thread_state state;
+
+bool trip();
+
+// True when the stack is exhausted (or was, earlier in this run): the caller
+// must return at once.
+inline bool exhausted() {
+    return static_cast<const char*>(__builtin_frame_address(0)) < state.limit && trip();
+}
+
+inline bool tripped() { return state.tripped; }
+
+// Guards the calling thread for the lifetime of this object: code may use the
+// stack down to `reserve` bytes above `lowest_address`.
+class scope {
+public:
+    scope(const char* lowest_address, std::size_t reserve);
+    // Guards the calling thread with a limit read from its own stack.
+    scope();
+    ~scope();
+    scope(const scope&) = delete;
+    scope& operator=(const scope&) = delete;
+
+private:
+    thread_state previous_;
+};
+
+}  // namespace velk::stack_guard

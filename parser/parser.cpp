@@ -1,0 +1,176 @@
+// velk parser: the token reader and the block parser. Each function carries
+// the rule it reads. The grammar, informally:
+//   block      := { token } ( "}" | end of text )
+//   token      := string | integer | ";" | "{" block | definition
+//               | "}" | "," | "]" | ")" | identifier-expression
+//   definition := "[" { name-byte | "," | blank } "]" blanks "{" block
+//   identifier-expression := letters blanks ( "(" arguments | "=" blanks token | )
+//   arguments  := { token | ";" | "," } ")"
+#include "parser/parser.h"
+
+#include <cstdint>
+
+#include "nodes/composite_tokens.h"
+#include "nodes/leaf_tokens.h"
+#include "nodes/stack_guard.h"
+
+namespace velk {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+node_ptr make_signal(std::int32_t code) { return make_node<token_msg>(code); }
+
+}  // namespace
+
+void source_reader::skip_blanks() {
+    while (!at_end() && is_blank(current())) ++pos_;
+}
+
+node_ptr source_reader::syntax_error(std::string_view line) {
+    diagnostics_.write(line);
+    return make_error_value();
+}
+
+// block := { token } ( "}" | end of text )
+owned<token_body> source_reader::read_block(token_body* parent) {
+    auto block = make_node<token_body>(parent);
+    do {
+        node_ptr token = read_token(*block);
+        if (!token) continue;
+        if (token->kind_code == KIND_MSG) {
+            if (is_msg(*token, MSG_CLOSE_BRACE)) return block;
+            diagnostics_.write("Unknown message type\n");
+            continue;
+        }
+        block->statements.push_back(std::move(token));
+    } while (!at_end());
+    return block;
+}
+
+// token := string | integer | ";" | "{" block | definition | signal | identifier-expression
+node_ptr source_reader::read_token(token_body& block) {
+    if (stack_guard::exhausted()) {
+        pos_ = source_.size();
+        return nullptr;
+    }
+    skip_blanks();
+    if (at_end()) return nullptr;
+    switch (current()) {
+    case '"': return read_string();
+    case ';': ++pos_; return nullptr;
+    case '{': ++pos_; return read_block(&block);
+    case '[': return read_definition(block);
+    case '}': ++pos_; return make_signal(MSG_CLOSE_BRACE);
+    case ',': ++pos_; return make_signal(MSG_COMMA);
+    case ']': ++pos_; return make_signal(MSG_CLOSE_BRACKET);
+    case ')': ++pos_; return make_signal(MSG_CLOSE_PAREN);
+    default:
+        if (is_digit(current())) return read_integer();
+        return read_identifier(block);
+    }
+}
+
+// string := '"' { any byte but '"' } '"'
+node_ptr source_reader::read_string() {
+    std::size_t start = ++pos_;
+    std::size_t close = source_.find('"', start);
+    if (close == std::string_view::npos) {
+        pos_ = source_.size();
+        return syntax_error("Syntax error: unterminated string literal\n");
+    }
+    pos_ = close + 1;
+    return make_node<token_string>(std::string(source_.substr(start, close - start)));
+}
+
+// integer := digit { digit }, at most 2147483647
+node_ptr source_reader::read_integer() {
+    std::int64_t value = 0;
+    bool in_range = true;
+    for (; !at_end() && is_digit(current()); ++pos_) {
+        value = value * 10 + (current() - '0');
+        if (value > INT32_MAX) {
+            in_range = false;
+            value = INT32_MAX;
+        }
+    }
+    if (!in_range) return syntax_error("Syntax error: integer literal out of range\n");
+    return make_node<token_num>(static_cast<std::int32_t>(value));
+}
+
+// definition := "[" { name-byte | "," | blank } "]" blanks "{" block
+node_ptr source_reader::read_definition(token_body& block) {
+    ++pos_;
+    auto definition = make_node<token_fndef>();
+    std::string name;
+    for (; !at_end() && current() != ']'; ++pos_) {
+        char c = current();
+        if (c == ',') {
+            definition->param_names.push_back(std::move(name));
+            name.clear();
+        } else if (!is_blank(c)) {
+            name += c;
+        }
+    }
+    if (!name.empty()) definition->param_names.push_back(std::move(name));
+    if (!at_end()) ++pos_;  // the "]"
+    skip_blanks();
+    if (at_end() || current() != '{')
+        return syntax_error("Syntax error: Invalid function definition\n");
+    ++pos_;
+    definition->block = read_block(&block);
+    return definition;
+}
+
+// identifier-expression := letters blanks ( "(" arguments | "=" blanks token | )
+node_ptr source_reader::read_identifier(token_body& block) {
+    std::size_t start = pos_;
+    while (!at_end() && is_letter(current())) ++pos_;
+    if (pos_ == start) {
+        ++pos_;  // step over the byte, or the reader would stop on it for ever
+        return syntax_error("Syntax error: invalid CVelkToken\n");
+    }
+    std::string name(source_.substr(start, pos_ - start));
+    skip_blanks();
+    if (!at_end() && current() == '(') {
+        ++pos_;
+        return read_call_arguments(std::move(name), block);
+    }
+    if (!at_end() && current() == '=') {
+        ++pos_;
+        skip_blanks();
+        auto assignment = make_node<token_assign>(std::move(name));
+        assignment->source_node = read_token(block);
+        return assignment;
+    }
+    return make_node<token_varname>(std::move(name));
+}
+
+// arguments := { token | ";" | "," } ")"
+node_ptr source_reader::read_call_arguments(std::string name, token_body& block) {
+    auto call = make_node<token_fncall>(std::move(name));
+    for (;;) {
+        node_ptr token = read_token(block);
+        if (!token) {
+            if (stack_guard::tripped()) return nullptr;
+            if (at_end()) return syntax_error("Syntax error: unterminated function call\n");
+            continue;
+        }
+        if (token->kind_code != KIND_MSG) {
+            call->arguments.push_back(std::move(token));
+            continue;
+        }
+        if (is_msg(*token, MSG_COMMA)) continue;
+        if (is_msg(*token, MSG_CLOSE_PAREN)) return call;
+        return syntax_error("Syntax error: unknown object while parsing function call\n");
+    }
+}
+
+owned<token_body> parse_script(std::string_view source, token_body* parent, text_sink& diagnostics) {
+    source_reader reader(source, diagnostics);
+    return reader.read_block(parent);
+}
+
+}  // namespace velk

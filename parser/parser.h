@@ -1,0 +1,47 @@
+// velk parser: reads source text straight into a tree of nodes. read_token
+// reads one token or expression and returns a node, a parser signal (a
+// token_msg), or nothing; read_block collects statements until "}" or the end.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "interpreter/text_sink.h"
+#include "nodes/token_body.h"
+
+namespace velk {
+
+class source_reader {
+public:
+    source_reader(std::string_view source, text_sink& diagnostics)
+        : source_(source), diagnostics_(diagnostics) {}
+
+    // The statements up to a "}" or the end of the text, in a new block
+    // hanging from `parent`.
+    owned<token_body> read_block(token_body* parent);
+    // One token or expression; blocks read inside hang from `block`.
+    node_ptr read_token(token_body& block);
+
+    std::size_t position() const { return pos_; }
+
+private:
+    void skip_blanks();
+    bool at_end() const { return pos_ >= source_.size(); }
+    char current() const { return source_[pos_]; }
+    node_ptr syntax_error(std::string_view line);
+
+    node_ptr read_string();
+    node_ptr read_integer();
+    node_ptr read_definition(token_body& block);
+    node_ptr read_identifier(token_body& block);
+    node_ptr read_call_arguments(std::string name, token_body& block);
+
+    std::string_view source_;
+    std::size_t pos_ = 0;
+    text_sink& diagnostics_;
+};
+
+// Parses a whole script into a block hanging from `parent`.
+owned<token_body> parse_script(std::string_view source, token_body* parent, text_sink& diagnostics);
+
+}  // namespace velk
