@@ -55,7 +55,7 @@ bool run_with_stack(const std::function<void()>& work, std::size_t size) {
 }  // namespace
 
 void run_on_large_stack(const std::function<void()>& work, std::size_t reserve) {
-    for (std::size_t size = reserve; size >= (std::size_t{16} << 20); size /= 2)
+    for (std::size_t size = reserve; size >= (std::size_t{1} << 20); size /= 2)
         if (run_with_stack(work, size)) return;
     // No thread could be had: run here, guarded by this thread's own stack.
     stack_guard::scope guard;

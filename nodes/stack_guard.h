@@ -14,6 +14,11 @@ struct thread_state {
     // Lowest stack address guarded code may reach; null when unguarded.
     const char* limit = nullptr;
     bool tripped = false;
+#ifdef VELK_FUZZING
+    // Fuzzing builds also bound the number of steps, so that a runaway
+    // script (exponential but shallow) ends quickly.
+    long steps_left = 2'000'000;
+#endif
 };
 extern thread_local thread_state state;
 
@@ -22,6 +27,9 @@ bool trip();
 // True when the stack is exhausted (or was, earlier in this run): the caller
 // must return at once.
 inline bool exhausted() {
+#ifdef VELK_FUZZING
+    if (--state.steps_left < 0) return trip();
+#endif
     return static_cast<const char*>(__builtin_frame_address(0)) < state.limit && trip();
 }
 
