@@ -36,10 +36,19 @@ void take_children(CVelkToken& node, std::vector<CVelkToken*>& pending) {
     }
 }
 
+bool owns_nodes(const CVelkToken& node) {
+    return node.kind_code == KIND_BODY || node.kind_code == KIND_FNDEF || node.kind_code == KIND_FNCALL ||
+           node.kind_code == KIND_ASSIGN;
+}
+
 }  // namespace
 
 void dispose_node(CVelkToken* node) noexcept {
     if (!node) return;
+    if (!owns_nodes(*node)) {
+        delete node;
+        return;
+    }
     thread_local std::vector<CVelkToken*> pending;
     thread_local bool draining = false;
     pending.push_back(node);

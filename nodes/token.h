@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "nodes/node_pool.h"
+
 namespace velk {
 
 enum token_kind : std::int32_t {
@@ -62,6 +64,9 @@ public:
     virtual node_ptr clone(token_body* scope) const = 0;
     virtual std::string to_string() const = 0;
     virtual bool is_true() const = 0;
+
+    static void* operator new(std::size_t size) { return node_pool::allocate(size); }
+    static void operator delete(void* memory, std::size_t size) noexcept { node_pool::release(memory, size); }
 
 protected:
     explicit CVelkToken(std::int32_t kind) : kind_code(kind) {}

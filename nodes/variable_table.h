@@ -21,7 +21,7 @@ public:
     binding* find(std::string_view name) {
         if (entries_.size() <= linear_limit) {
             for (binding& entry : entries_)
-                if (entry.name == name) return &entry;
+                if (same_name(entry.name, name)) return &entry;
             return nullptr;
         }
         auto it = lower_bound(name);
@@ -44,6 +44,14 @@ public:
 
 private:
     static constexpr std::size_t linear_limit = 8;
+
+    // Most names differ in length or first byte; settle those without memcmp.
+    static bool same_name(const std::string& bound, std::string_view wanted) {
+        if (bound.size() != wanted.size()) return false;
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            if (bound[i] != wanted[i]) return false;
+        return true;
+    }
 
     std::vector<binding>::iterator lower_bound(std::string_view name) {
         auto it = entries_.begin();

@@ -1,0 +1,33 @@
+// velk node model: the per-thread cache of node memory gives everything back
+// when its thread ends.
+#include "nodes/node_pool.h"
+
+namespace velk::node_pool {
+
+#if !(defined(__SANITIZE_ADDRESS__) || defined(VELK_FUZZING))
+thread_local free_block* cache_heads[size_classes] = {};
+
+namespace {
+
+struct cache_cleanup {
+    ~cache_cleanup() {
+        for (free_block*& head : cache_heads) {
+            while (head) {
+                free_block* next = head->next;
+                ::operator delete(head);
+                head = next;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+void* allocate_fresh(std::size_t size) {
+    thread_local cache_cleanup cleanup;
+    (void)cleanup;
+    return ::operator new(size);
+}
+#endif
+
+}  // namespace velk::node_pool
