@@ -25,11 +25,7 @@ void token_fndef::append_text(std::string& out) const {
     out += "}";
 }
 
-std::string token_fndef::to_string() const {
-    std::string out;
-    append_text(out);
-    return out;
-}
+std::string token_fndef::to_string() const { return text_by_appending(*this); }
 
 node_ptr token_fncall::clone(token_body* scope) const {
     if (stack_guard::exhausted()) return nullptr;
@@ -51,11 +47,7 @@ void token_fncall::append_text(std::string& out) const {
     out += ")";
 }
 
-std::string token_fncall::to_string() const {
-    std::string out;
-    append_text(out);
-    return out;
-}
+std::string token_fncall::to_string() const { return text_by_appending(*this); }
 
 node_ptr token_assign::clone(token_body* scope) const {
     if (stack_guard::exhausted()) return nullptr;
@@ -79,10 +71,6 @@ void token_assign::append_text(std::string& out) const {
     if (source_node) append_text_form(*source_node, out);
 }
 
-std::string token_assign::to_string() const {
-    std::string out;
-    append_text(out);
-    return out;
-}
+std::string token_assign::to_string() const { return text_by_appending(*this); }
 
 }  // namespace velk

@@ -4,8 +4,9 @@
 namespace velk {
 
 binding* find_binding(token_body& scope, std::string_view name) {
+    const name_key key(name);
     for (token_body* current = &scope; current; current = current->lookup_next())
-        if (binding* found = current->variables.find(name)) return found;
+        if (binding* found = current->variables.find(key)) return found;
     return nullptr;
 }
 

@@ -10,4 +10,12 @@ namespace velk {
 
 void append_text_form(const CVelkToken& node, std::string& out);
 
+// The text form of a node that writes it with append_text.
+template <class Node>
+std::string text_by_appending(const Node& node) {
+    std::string out;
+    node.append_text(out);
+    return out;
+}
+
 }  // namespace velk

@@ -71,10 +71,6 @@ void token_body::append_text(std::string& out) const {
     out += "}";
 }
 
-std::string token_body::to_string() const {
-    std::string out;
-    append_text(out);
-    return out;
-}
+std::string token_body::to_string() const { return text_by_appending(*this); }
 
 }  // namespace velk

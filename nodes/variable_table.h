@@ -3,6 +3,8 @@
 // the names. Scopes hold few names, so a sorted vector beats a tree here.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,28 +13,50 @@
 
 namespace velk {
 
+// A name prepared for comparison: its first eight bytes packed into one
+// integer, so that short names (nearly all) compare as two integers.
+struct name_key {
+    explicit name_key(std::string_view name) : text(name) {
+        std::memcpy(&head, name.data(), name.size() < sizeof head ? name.size() : sizeof head);
+    }
+    bool matches(std::uint64_t other_head, const std::string& other) const {
+        return head == other_head && other.size() == text.size() &&
+               (text.size() <= sizeof head ||
+                std::memcmp(other.data() + sizeof head, text.data() + sizeof head, text.size() - sizeof head) == 0);
+    }
+
+    std::string_view text;
+    std::uint64_t head = 0;
+};
+
 struct binding {
+    binding(std::string_view bound_name, node_ref bound_value)
+        : name(bound_name), value(std::move(bound_value)), head(name_key(bound_name).head) {}
+
     std::string name;
     node_ref value;  // empty: the binding holds nothing
+    std::uint64_t head;
 };
 
 class variable_table {
 public:
-    binding* find(std::string_view name) {
+    binding* find(std::string_view name) { return find(name_key(name)); }
+
+    binding* find(const name_key& key) {
         if (entries_.size() <= linear_limit) {
             for (binding& entry : entries_)
-                if (same_name(entry.name, name)) return &entry;
+                if (key.matches(entry.head, entry.name)) return &entry;
             return nullptr;
         }
-        auto it = lower_bound(name);
-        return it != entries_.end() && it->name == name ? &*it : nullptr;
+        auto it = lower_bound(key.text);
+        return it != entries_.end() && it->name == key.text ? &*it : nullptr;
     }
 
     // The binding of `name`, created empty if the table has none.
     binding& find_or_add(std::string_view name) {
         auto it = lower_bound(name);
         if (it != entries_.end() && it->name == name) return *it;
-        return *entries_.insert(it, binding{std::string(name), node_ref()});
+        return *entries_.insert(it, binding(name, node_ref()));
     }
 
     bool empty() const { return entries_.empty(); }
@@ -45,13 +69,6 @@ public:
 private:
     static constexpr std::size_t linear_limit = 8;
 
-    // Most names differ in length or first byte; settle those without memcmp.
-    static bool same_name(const std::string& bound, std::string_view wanted) {
-        if (bound.size() != wanted.size()) return false;
-        for (std::size_t i = 0; i < wanted.size(); ++i)
-            if (bound[i] != wanted[i]) return false;
-        return true;
-    }
 
     std::vector<binding>::iterator lower_bound(std::string_view name) {
         auto it = entries_.begin();
