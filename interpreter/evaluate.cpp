@@ -66,6 +66,7 @@ node_ptr CVelkInterpreter::call_user(token_fndef& definition, const token_fncall
     node_ref running = node_ref::share(&definition);
     token_body& block = *definition.block;
     token_body frame(block.parent());
+    frame.variables.reserve(call.arguments.size());
     for (std::size_t i = 0; i < call.arguments.size(); ++i) {
         node_ptr value = call.arguments[i] ? evaluate(*call.arguments[i], scope) : nullptr;
         frame.variables.find_or_add(definition.param_names[i]).value = node_ref(std::move(value));

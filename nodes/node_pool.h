@@ -52,4 +52,18 @@ inline void release(void* memory, std::size_t size) noexcept {
 }
 #endif
 
+// A standard allocator over the pool, for the small tables every call frame
+// makes.
+template <class T>
+struct allocator {
+    using value_type = T;
+    allocator() = default;
+    template <class U>
+    allocator(const allocator<U>&) noexcept {}
+    T* allocate(std::size_t count) { return static_cast<T*>(node_pool::allocate(count * sizeof(T))); }
+    void deallocate(T* memory, std::size_t count) noexcept { node_pool::release(memory, count * sizeof(T)); }
+    template <class U>
+    bool operator==(const allocator<U>&) const noexcept { return true; }
+};
+
 }  // namespace velk::node_pool

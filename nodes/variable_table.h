@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "nodes/node_pool.h"
 #include "nodes/node_ref.h"
 
 namespace velk {
@@ -39,6 +40,8 @@ struct binding {
 };
 
 class variable_table {
+    using entry_list = std::vector<binding, node_pool::allocator<binding>>;
+
 public:
     binding* find(std::string_view name) { return find(name_key(name)); }
 
@@ -59,6 +62,7 @@ public:
         return *entries_.insert(it, binding(name, node_ref()));
     }
 
+    void reserve(std::size_t count) { entries_.reserve(count); }
     bool empty() const { return entries_.empty(); }
     std::size_t size() const { return entries_.size(); }
     auto begin() { return entries_.begin(); }
@@ -70,7 +74,7 @@ private:
     static constexpr std::size_t linear_limit = 8;
 
 
-    std::vector<binding>::iterator lower_bound(std::string_view name) {
+    entry_list::iterator lower_bound(std::string_view name) {
         auto it = entries_.begin();
         auto count = entries_.end() - it;
         while (count > 0) {
@@ -85,7 +89,7 @@ private:
         return it;
     }
 
-    std::vector<binding> entries_;
+    entry_list entries_;
 };
 
 }  // namespace velk
