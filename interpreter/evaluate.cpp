@@ -21,7 +21,7 @@ namespace velk {
 }
 
 [[gnu::always_inline]] inline node_ptr CVelkInterpreter::evaluate_call(const token_fncall& call, token_body& scope) {
-    CVelkToken* callee = find_variable(scope, call.callee_name);
+    CVelkToken* callee = find_variable(scope, call.lookup());
     if (!callee) return fail("Runtime error: Unknown function\n");
     switch (callee->kind_code) {
     case KIND_FNDEF: return call_user(static_cast<token_fndef&>(*callee), call, scope);
@@ -41,7 +41,7 @@ node_ptr CVelkInterpreter::evaluate(CVelkToken& node, token_body& scope) {
     case KIND_STRING:
     case KIND_NUM: return node.clone(&scope);
     case KIND_VARNAME: {
-        CVelkToken* bound = find_variable(scope, static_cast<token_varname&>(node).var_name);
+        CVelkToken* bound = find_variable(scope, static_cast<token_varname&>(node).lookup());
         if (!bound) return fail("Runtime error: Unknown variable\n");
         return bound->clone(&scope);
     }

@@ -24,15 +24,20 @@ public:
 
 class token_fncall final : public CVelkToken {
 public:
-    token_fncall() : CVelkToken(KIND_FNCALL) {}
-    explicit token_fncall(std::string name) : CVelkToken(KIND_FNCALL), callee_name(std::move(name)) {}
+    explicit token_fncall(std::string name)
+        : CVelkToken(KIND_FNCALL), callee_name(std::move(name)), key_(callee_name) {}
     node_ptr clone(token_body* scope) const override;
     std::string to_string() const override;
     bool is_true() const override { return false; }
     void append_text(std::string& out) const;
 
-    std::string callee_name;
+    lookup_name lookup() const { return {callee_name, key_}; }
+
+    const std::string callee_name;
     std::vector<node_ptr> arguments;
+
+private:
+    name_key key_;
 };
 
 class token_assign final : public CVelkToken {

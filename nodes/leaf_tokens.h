@@ -7,6 +7,7 @@
 #include <string>
 
 #include "nodes/token.h"
+#include "nodes/variable_table.h"
 
 namespace velk {
 
@@ -35,13 +36,18 @@ public:
 
 class token_varname final : public CVelkToken {
 public:
-    token_varname() : CVelkToken(KIND_VARNAME) {}
-    explicit token_varname(std::string name) : CVelkToken(KIND_VARNAME), var_name(std::move(name)) {}
+    explicit token_varname(std::string name)
+        : CVelkToken(KIND_VARNAME), var_name(std::move(name)), key_(var_name) {}
     node_ptr clone(token_body*) const override { return make_node<token_varname>(var_name); }
     std::string to_string() const override { return '$' + var_name; }
     bool is_true() const override { return false; }
 
-    std::string var_name;
+    lookup_name lookup() const { return {var_name, key_}; }
+
+    const std::string var_name;
+
+private:
+    name_key key_;
 };
 
 // A built-in routine: it reads the nodes it is given (it never deletes them)

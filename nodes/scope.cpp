@@ -3,16 +3,23 @@
 
 namespace velk {
 
-binding* find_binding(token_body& scope, std::string_view name) {
-    const name_key key(name);
+binding* find_binding(token_body& scope, const lookup_name& name) {
     for (token_body* current = &scope; current; current = current->lookup_next())
-        if (binding* found = current->variables.find(key)) return found;
+        if (binding* found = current->variables.find(name)) return found;
     return nullptr;
 }
 
-CVelkToken* find_variable(token_body& scope, std::string_view name) {
+binding* find_binding(token_body& scope, std::string_view name) {
+    return find_binding(scope, lookup_name{name, name_key(name)});
+}
+
+CVelkToken* find_variable(token_body& scope, const lookup_name& name) {
     binding* found = find_binding(scope, name);
     return found ? found->value.get() : nullptr;
+}
+
+CVelkToken* find_variable(token_body& scope, std::string_view name) {
+    return find_variable(scope, lookup_name{name, name_key(name)});
 }
 
 CVelkToken* bind_variable(token_body& scope, std::string_view name, const CVelkToken& node) {

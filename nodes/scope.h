@@ -10,10 +10,12 @@
 namespace velk {
 
 // The nearest binding of `name` along the chain from `scope`, or null.
+binding* find_binding(token_body& scope, const lookup_name& name);
 binding* find_binding(token_body& scope, std::string_view name);
 
 // What the nearest binding holds: a node still owned by its scope, or
 // nothing (no binding, or the nearest binding holds nothing).
+CVelkToken* find_variable(token_body& scope, const lookup_name& name);
 CVelkToken* find_variable(token_body& scope, std::string_view name);
 
 // Binds a copy of `node`, made with `scope` as the parent of its blocks, and

@@ -15,19 +15,30 @@
 namespace velk {
 
 // A name prepared for comparison: its first eight bytes packed into one
-// integer, so that short names (nearly all) compare as two integers.
+// integer, so that short names (nearly all) compare as two integers, and its
+// bit in the tables' filters.
 struct name_key {
-    explicit name_key(std::string_view name) : text(name) {
+    name_key() = default;
+    explicit name_key(std::string_view name) {
         std::memcpy(&head, name.data(), name.size() < sizeof head ? name.size() : sizeof head);
-    }
-    bool matches(std::uint64_t other_head, const std::string& other) const {
-        return head == other_head && other.size() == text.size() &&
-               (text.size() <= sizeof head ||
-                std::memcmp(other.data() + sizeof head, text.data() + sizeof head, text.size() - sizeof head) == 0);
+        filter_bit = std::uint64_t{1} << (((head ^ name.size()) * 0x9E3779B97F4A7C15u) >> 58);
     }
 
-    std::string_view text;
     std::uint64_t head = 0;
+    std::uint64_t filter_bit = 1;
+};
+
+// A name to look up, with its key made once (by the node that names it).
+struct lookup_name {
+    std::string_view text;
+    name_key key;
+
+    bool matches(const std::string& other, std::uint64_t other_head) const {
+        constexpr std::size_t packed = sizeof key.head;
+        return key.head == other_head && other.size() == text.size() &&
+               (text.size() <= packed ||
+                std::memcmp(other.data() + packed, text.data() + packed, text.size() - packed) == 0);
+    }
 };
 
 struct binding {
@@ -43,22 +54,24 @@ class variable_table {
     using entry_list = std::vector<binding, node_pool::allocator<binding>>;
 
 public:
-    binding* find(std::string_view name) { return find(name_key(name)); }
+    binding* find(std::string_view name) { return find(lookup_name{name, name_key(name)}); }
 
-    binding* find(const name_key& key) {
+    binding* find(const lookup_name& name) {
+        if (!(filter_ & name.key.filter_bit)) return nullptr;
         if (entries_.size() <= linear_limit) {
             for (binding& entry : entries_)
-                if (key.matches(entry.head, entry.name)) return &entry;
+                if (name.matches(entry.name, entry.head)) return &entry;
             return nullptr;
         }
-        auto it = lower_bound(key.text);
-        return it != entries_.end() && it->name == key.text ? &*it : nullptr;
+        auto it = lower_bound(name.text);
+        return it != entries_.end() && it->name == name.text ? &*it : nullptr;
     }
 
     // The binding of `name`, created empty if the table has none.
     binding& find_or_add(std::string_view name) {
         auto it = lower_bound(name);
         if (it != entries_.end() && it->name == name) return *it;
+        filter_ |= name_key(name).filter_bit;
         return *entries_.insert(it, binding(name, node_ref()));
     }
 
@@ -90,6 +103,9 @@ private:
     }
 
     entry_list entries_;
+    // One bit for each name ever bound here (names are never unbound): a
+    // lookup whose bit is clear skips the table without comparing names.
+    std::uint64_t filter_ = 0;
 };
 
 }  // namespace velk
