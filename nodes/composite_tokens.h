@@ -25,19 +25,20 @@ public:
 class token_fncall final : public CVelkToken {
 public:
     explicit token_fncall(std::string name)
-        : CVelkToken(KIND_FNCALL), callee_name(std::move(name)), key_(callee_name) {}
+        : CVelkToken(KIND_FNCALL), callee_name(std::move(name)), lookup_{callee_name, name_key(callee_name)} {}
     node_ptr clone(token_body* scope) const override;
     std::string to_string() const override;
     bool is_true() const override { return false; }
     void append_text(std::string& out) const;
 
-    lookup_name lookup() const { return {callee_name, key_}; }
+    // Nodes never move, so the view into callee_name stays valid.
+    const lookup_name& lookup() const { return lookup_; }
 
     const std::string callee_name;
     std::vector<node_ptr> arguments;
 
 private:
-    name_key key_;
+    const lookup_name lookup_;
 };
 
 class token_assign final : public CVelkToken {

@@ -37,17 +37,18 @@ public:
 class token_varname final : public CVelkToken {
 public:
     explicit token_varname(std::string name)
-        : CVelkToken(KIND_VARNAME), var_name(std::move(name)), key_(var_name) {}
+        : CVelkToken(KIND_VARNAME), var_name(std::move(name)), lookup_{var_name, name_key(var_name)} {}
     node_ptr clone(token_body*) const override { return make_node<token_varname>(var_name); }
     std::string to_string() const override { return '$' + var_name; }
     bool is_true() const override { return false; }
 
-    lookup_name lookup() const { return {var_name, key_}; }
+    // Nodes never move, so the view into var_name stays valid.
+    const lookup_name& lookup() const { return lookup_; }
 
     const std::string var_name;
 
 private:
-    name_key key_;
+    const lookup_name lookup_;
 };
 
 // A built-in routine: it reads the nodes it is given (it never deletes them)

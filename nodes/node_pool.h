@@ -14,8 +14,8 @@ namespace velk::node_pool {
 inline void* allocate(std::size_t size) { return ::operator new(size); }
 inline void release(void* memory, std::size_t) noexcept { ::operator delete(memory); }
 #else
-inline constexpr std::size_t granule = 16;
-inline constexpr std::size_t size_classes = 10;  // nodes of up to 160 bytes
+inline constexpr std::size_t granule = 8;
+inline constexpr std::size_t size_classes = 20;  // nodes of up to 160 bytes
 
 struct free_block {
     free_block* next;
