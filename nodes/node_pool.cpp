@@ -23,9 +23,13 @@ struct cache_cleanup {
 
 }  // namespace
 
-void* allocate_fresh(std::size_t size) {
+void empty_at_thread_exit() {
     thread_local cache_cleanup cleanup;
     (void)cleanup;
+}
+
+void* allocate_fresh(std::size_t size) {
+    empty_at_thread_exit();
     return ::operator new(size);
 }
 #endif

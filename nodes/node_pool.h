@@ -27,6 +27,9 @@ extern thread_local free_block* cache_heads[size_classes];
 // Allocates fresh memory and makes sure the cache is emptied when the thread
 // ends.
 void* allocate_fresh(std::size_t size);
+// Makes sure the cache is emptied when the thread ends (a thread may free
+// nodes that another thread made).
+void empty_at_thread_exit();
 
 inline void* allocate(std::size_t size) {
     const std::size_t index = (size - 1) / granule;
@@ -44,6 +47,7 @@ inline void release(void* memory, std::size_t size) noexcept {
     const std::size_t index = (size - 1) / granule;
     if (index < size_classes) {
         auto* block = static_cast<free_block*>(memory);
+        if (!cache_heads[index]) empty_at_thread_exit();
         block->next = cache_heads[index];
         cache_heads[index] = block;
         return;

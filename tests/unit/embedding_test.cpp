@@ -2,7 +2,9 @@
 // the final value, state kept between runs, and the stop on stack overflow.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
+#include <thread>
 
 #include "velk/velk.h"
 
@@ -50,6 +52,25 @@ TEST_F(EmbeddingTest, StackOverflowStopsTheRunAndTheInterpreterStaysUsable) {
     velk::run_result next = interpreter.run("mathmul(6, 7)");
     EXPECT_FALSE(next.stack_overflow);
     EXPECT_EQ(next.value_text, "42");
+}
+
+}  // namespace
+
+namespace {
+
+// Values a run binds in the root scope are made on the run's own thread and
+// freed on the host's; nothing may be lost or freed twice on the way.
+TEST(EmbeddingThreads, ValuesMadeByARunAreFreedByTheHost) {
+    std::thread host([] {
+        std::ostringstream printed;
+        velk::ostream_sink sink(printed);
+        auto interpreter = std::make_unique<velk::interpreter>();
+        interpreter->set_output(sink);
+        interpreter->run("puts = { 1 2 3 } mathadd = [a]{ \"x\" }");
+        EXPECT_EQ(interpreter->run("mathadd(1)").value_text, "\"x\"");
+        interpreter.reset();
+    });
+    host.join();
 }
 
 }  // namespace
