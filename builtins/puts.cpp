@@ -3,6 +3,7 @@
 
 #include "builtins/builtins.h"
 #include "interpreter/interpreter.h"
+#include "nodes/stack_guard.h"
 #include "nodes/text_form.h"
 
 namespace velk {
@@ -16,6 +17,8 @@ node_ptr builtin_puts(CVelkInterpreter& interpreter, std::span<const node_ptr> a
         else
             append_text_form(*argument, line);
     }
+    // A value too deep to print trips the stack guard: print nothing of it.
+    if (stack_guard::tripped()) return nullptr;
     line += '\n';
     interpreter.output().write(line);
     return make_node<token_num>(static_cast<std::int32_t>(arguments.size()));

@@ -35,6 +35,7 @@ run_result interpreter::run(std::string_view source) {
         },
         state_->stack_reserve);
     state_->core.output().flush();
+    state_->core.diagnostics().flush();
     return result;
 }
 

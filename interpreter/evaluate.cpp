@@ -84,11 +84,9 @@ node_ptr CVelkInterpreter::call_with_values(native_fn entry, const token_fncall&
     constexpr std::size_t inline_count = 4;
     std::array<node_ptr, inline_count> inline_values;
     std::vector<node_ptr> many_values;
-    std::span<node_ptr> values(inline_values.data(), count);
-    if (count > inline_count) {
-        many_values.resize(count);
-        values = many_values;
-    }
+    if (count > inline_count) many_values.resize(count);
+    const std::span<node_ptr> values =
+        count > inline_count ? std::span<node_ptr>(many_values) : std::span<node_ptr>(inline_values.data(), count);
     for (std::size_t i = 0; i < count; ++i)
         if (call.arguments[i]) values[i] = evaluate(*call.arguments[i], scope);
     if (stack_guard::tripped()) return nullptr;
