@@ -4,18 +4,14 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 
+// text_sink receives text from a running script; stdio_sink and ostream_sink
+// write it to a FILE* or any std::ostream.
+#include "velk/sinks.h"
+
 namespace velk {
-
-// Receives text from a running script. Standard output and standard error
-// are the defaults; ostream_sink captures into any std::ostream.
-class text_sink;
-
-class ostream_sink;
 
 struct run_result {
     // The text form of the script's final value; empty when the value is
@@ -50,5 +46,3 @@ private:
 };
 
 }  // namespace velk
-
-#include "velk/sinks.h"
