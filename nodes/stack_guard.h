@@ -17,7 +17,7 @@ struct thread_state {
 #ifdef VELK_FUZZING
     // Fuzzing builds also bound the number of steps, so that a runaway
     // script (exponential but shallow) ends quickly.
-    long steps_left = 500'000;
+    long steps_left = 200'000;
 #endif
 };
 extern thread_local thread_state state;
