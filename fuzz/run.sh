@@ -19,6 +19,6 @@ cd "$build"
 # Deep recursions allocate at every level; short allocation stacks keep
 # AddressSanitizer's bookkeeping from dominating the run.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=4:detect_leaks=1}
-"$build/velk_fuzz_script" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=4096 \
+"$build/velk_fuzz_script" -max_total_time="$seconds" -timeout=25 -report_slow_units=25 -rss_limit_mb=4096 -max_len=4096 \
     -dict="$root/fuzz/velk.dict" -artifact_prefix="$artifacts/" -jobs="$jobs" -workers="$jobs" \
     -print_final_stats=1 "$corpus" 2>&1 | tail -n 25

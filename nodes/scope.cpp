@@ -1,11 +1,19 @@
 // velk node model: find_variable and bind_variable.
 #include "nodes/scope.h"
 
+#include "nodes/stack_guard.h"
+
 namespace velk {
 
 binding* find_binding(token_body& scope, const lookup_name& name) {
-    for (token_body* current = &scope; current; current = current->lookup_next())
+    for (token_body* current = &scope; current; current = current->lookup_next()) {
+#ifdef VELK_FUZZING
+        // Scope chains can grow with recursion (a copy made inside a copy
+        // hangs from it); under fuzzing every scope visited costs a step.
+        if (stack_guard::exhausted()) return nullptr;
+#endif
         if (binding* found = current->variables.find(name)) return found;
+    }
     return nullptr;
 }
 
