@@ -22,8 +22,6 @@ public:
     // One token or expression; blocks read inside hang from `block`.
     node_ptr read_token(token_body& block);
 
-    std::size_t position() const { return pos_; }
-
 private:
     void skip_blanks();
     bool at_end() const { return pos_ >= source_.size(); }
