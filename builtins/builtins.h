@@ -2,20 +2,17 @@
 // registration.
 #pragma once
 
-#include <span>
-
-#include "nodes/leaf_tokens.h"
-#include "nodes/token_body.h"
+#include "builtins/native.h"
 
 namespace velk {
 
-node_ptr builtin_if(CVelkInterpreter& interpreter, std::span<const node_ptr> arguments);
-node_ptr builtin_mathadd(CVelkInterpreter& interpreter, std::span<const node_ptr> arguments);
-node_ptr builtin_mathsub(CVelkInterpreter& interpreter, std::span<const node_ptr> arguments);
-node_ptr builtin_mathmul(CVelkInterpreter& interpreter, std::span<const node_ptr> arguments);
-node_ptr builtin_puts(CVelkInterpreter& interpreter, std::span<const node_ptr> arguments);
+value builtin_if(native_call& call);
+value builtin_mathadd(native_call& call);
+value builtin_mathsub(native_call& call);
+value builtin_mathmul(native_call& call);
+value builtin_puts(native_call& call);
 
 // Binds "if", "mathadd", "mathsub", "mathmul" and "puts", in that order.
-void register_builtins(token_body& root_scope);
+void register_builtins(root_scope& root);
 
 }  // namespace velk

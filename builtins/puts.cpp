@@ -2,26 +2,25 @@
 #include <string>
 
 #include "builtins/builtins.h"
-#include "interpreter/interpreter.h"
-#include "nodes/stack_guard.h"
-#include "nodes/text_form.h"
+#include "nodes/leaf_tokens.h"
+#include "nodes/value_text.h"
+#include "runtime/stack_guard.h"
 
 namespace velk {
 
-node_ptr builtin_puts(CVelkInterpreter& interpreter, std::span<const node_ptr> arguments) {
+value builtin_puts(native_call& call) {
     std::string line;
-    for (const node_ptr& argument : arguments) {
-        if (!argument) continue;
-        if (argument->kind_code == KIND_STRING)
-            line += static_cast<const token_string&>(*argument).text;
+    for (const value& argument : call.values) {
+        if (argument.is_node() && argument.as_node()->kind_code == KIND_STRING)
+            line += static_cast<const token_string*>(argument.as_node())->text;
         else
-            append_text_form(*argument, line);
+            append_text_form(argument, line);
     }
     // A value too deep to print trips the stack guard: print nothing of it.
-    if (stack_guard::tripped()) return nullptr;
+    if (stack_guard::tripped()) return value();
     line += '\n';
-    interpreter.output().write(line);
-    return make_node<token_num>(static_cast<std::int32_t>(arguments.size()));
+    call.host.print(line);
+    return value::integer(static_cast<std::int32_t>(call.values.size()));
 }
 
 }  // namespace velk

@@ -1,21 +1,13 @@
 // velk built-ins: the table of built-in routines and its registration in the
 // root scope.
 #include <array>
-#include <string_view>
 
 #include "builtins/builtins.h"
-#include "nodes/scope.h"
 
 namespace velk {
 namespace {
 
-struct builtin_row {
-    std::string_view name;
-    native_fn entry;
-    bool eval_args;
-};
-
-constexpr std::array<builtin_row, 5> builtin_table{{
+constexpr std::array<builtin_row, 5> rows{{
     {"if", builtin_if, false},
     {"mathadd", builtin_mathadd, true},
     {"mathsub", builtin_mathsub, true},
@@ -25,10 +17,13 @@ constexpr std::array<builtin_row, 5> builtin_table{{
 
 }  // namespace
 
-void register_builtins(token_body& root_scope) {
-    for (const builtin_row& row : builtin_table) {
-        token_fnnative temporary(row.entry, row.eval_args);
-        bind_variable(root_scope, row.name, temporary);
+std::span<const builtin_row> builtin_table() { return rows; }
+
+void register_builtins(root_scope& root) {
+    for (std::uint32_t id = 0; id < rows.size(); ++id) {
+        const symbol name = root.symbols.intern(rows[id].name);
+        root.grow();
+        root.slots[name] = value::builtin(id);
     }
 }
 

@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "interpreter/interpreter.h"
-#include "nodes/stack_guard.h"
+#include "nodes/value_text.h"
+#include "runtime/stack_guard.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     null_sink sink;
     velk::stack_guard::scope guard;
     velk::CVelkInterpreter interpreter(sink, sink);
-    velk::node_ptr value = interpreter.execute_source(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (value) (void)value->to_string();
+    velk::value last = interpreter.execute_source(std::string_view(reinterpret_cast<const char*>(data), size));
+    (void)velk::text_form(last);
     return 0;
 }

@@ -1,17 +1,18 @@
 // velk interpreter: the embedding interface over CVelkInterpreter. Each run
 // happens on a large stack; running out of it stops the run cleanly.
+#include "interpreter/console.h"
 #include "interpreter/interpreter.h"
-#include "interpreter/large_stack.h"
-#include "nodes/stack_guard.h"
+#include "nodes/value_text.h"
+#include "runtime/large_stack.h"
+#include "runtime/stack_guard.h"
 #include "velk/velk.h"
 
 namespace velk {
 
 struct interpreter::state {
-    stdio_sink standard_output{stdout};
-    stdio_sink standard_error{stderr};
+    console standard_streams;
     std::size_t stack_reserve = default_stack_reserve;
-    CVelkInterpreter core{standard_output, standard_error};
+    CVelkInterpreter core{standard_streams.output(), standard_streams.diagnostics()};
 };
 
 interpreter::interpreter() : state_(std::make_unique<state>()) {}
@@ -25,9 +26,9 @@ run_result interpreter::run(std::string_view source) {
     run_result result;
     run_on_large_stack(
         [&] {
-            node_ptr value = state_->core.execute_source(source);
-            if (value) result.value_text = value->to_string();
-            value.reset();
+            value last = state_->core.execute_source(source);
+            result.value_text = text_form(last);
+            last = value();
             if (stack_guard::tripped()) {
                 result.value_text.clear();
                 result.stack_overflow = true;

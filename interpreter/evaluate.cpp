@@ -1,96 +1,145 @@
-// velk interpreter: the evaluator. Literals yield copies of themselves,
-// variable references copies of what is bound, blocks the value of their last
+// velk interpreter: the evaluator. Literals yield themselves, variable
+// references copies of what is bound, blocks the value of their last
 // statement, assignments bind their unevaluated right-hand side, and calls run
 // a user-defined function in a fresh frame or hand arguments to a built-in.
-#include <array>
-#include <vector>
+#include <memory>
 
+#include "builtins/builtins.h"
+#include "builtins/if.h"
+#include "builtins/math.h"
 #include "interpreter/interpreter.h"
+#include "nodes/leaf_tokens.h"
 #include "nodes/scope.h"
-#include "nodes/stack_guard.h"
+#include "runtime/stack_guard.h"
 
 namespace velk {
 
-[[gnu::always_inline]] inline node_ptr CVelkInterpreter::evaluate_block(token_body& block) {
-    node_ptr result;
-    for (node_ptr& statement : block.statements) {
-        result.reset();
-        if (statement) result = evaluate(*statement, block);
-    }
-    return result;
+namespace {
+// Frames and argument lists of up to this many values live on the native
+// stack; longer ones take memory from the heap. A frame's share of the stack
+// bounds how deep a recursion can go, so this is kept small.
+constexpr std::size_t inline_values = 2;
+}  // namespace
+
+value CVelkInterpreter::run_block(block_instance& block) {
+    const std::vector<node_ptr>& statements = block.code->statements;
+    if (statements.empty()) return value();
+    // Each value but the last is deleted before the next statement runs.
+    const std::size_t last = statements.size() - 1;
+    for (std::size_t i = 0; i < last; ++i) evaluate(*statements[i], block);
+    return evaluate(*statements[last], block);
 }
 
-[[gnu::always_inline]] inline node_ptr CVelkInterpreter::evaluate_call(const token_fncall& call, token_body& scope) {
-    CVelkToken* callee = find_variable(scope, call.lookup());
-    if (!callee) return fail("Runtime error: Unknown function\n");
-    switch (callee->kind_code) {
-    case KIND_FNDEF: return call_user(static_cast<token_fndef&>(*callee), call, scope);
-    case KIND_FNNATIVE: {
-        const auto& builtin = static_cast<const token_fnnative&>(*callee);
-        if (!builtin.eval_args) return call_native(*this, builtin.entry, call.arguments);
-        // Only the routine is kept: the arguments may rebind the built-in's name.
-        return call_with_values(builtin.entry, call, scope);
-    }
-    default: return fail("Runtime error: Tried to call a non-function\n");
+// A block's last statement, and the branch "if" takes, are evaluated by the
+// same loop instead of a nested call: the native stack then grows by one
+// frame per user-defined call, not by one per block and condition as well.
+value CVelkInterpreter::evaluate(const CVelkToken& start, block_instance& start_scope) {
+    const CVelkToken* node = &start;
+    block_instance* scope = &start_scope;
+    for (;;) {
+        if (stack_guard::exhausted()) return value();
+        switch (node->kind_code) {
+        case KIND_NUM: return value::integer(static_cast<const token_num*>(node)->number);
+        case KIND_STRING: return value::of_node(node);
+        case KIND_VARNAME: return evaluate_reference(*static_cast<const token_varname*>(node), *scope);
+        case KIND_BODY: {
+            const auto& block = *static_cast<const token_body*>(node);
+            if (block.statements.empty()) return value();
+            block_instance& own = scope->owner->enter(block);
+            const std::size_t last = block.statements.size() - 1;
+            for (std::size_t i = 0; i < last; ++i) evaluate(*block.statements[i], own);
+            node = block.statements[last].get();
+            scope = &own;
+            continue;
+        }
+        case KIND_FNCALL: {
+            const auto& call = *static_cast<const token_fncall*>(node);
+            const value* callee = find_binding(*scope, call.site, root_);
+            if (!callee || !*callee) return fail("Runtime error: Unknown function\n");
+            if (callee->is_function()) return call_user(*callee, call, *scope);
+            if (!callee->is_builtin()) return fail("Runtime error: Tried to call a non-function\n");
+            // The commonest built-ins run here directly, without an argument
+            // list; only the routine is kept, as the arguments may rebind
+            // the name.
+            const std::uint32_t id = callee->builtin_id();
+            if (id == BUILTIN_IF) {
+                value result;
+                node = choose_branch(*this, call.arguments, *scope, result);
+                if (!node) return result;
+                continue;
+            }
+            if ((id == BUILTIN_MATHSUB || id == BUILTIN_MATHADD) && call.arguments.size() == 2) {
+                value pair[2];
+                pair[0] = evaluate(*call.arguments[0], *scope);
+                pair[1] = evaluate(*call.arguments[1], *scope);
+                if (stack_guard::tripped()) return value();
+                return id == BUILTIN_MATHSUB ? subtract_numbers(*this, pair) : add_numbers(*this, pair);
+            }
+            return call_builtin(id, call, *scope);
+        }
+        case KIND_ASSIGN: return evaluate_assignment(*static_cast<const token_assign*>(node), *scope);
+        default: return fail("Runtime error: Invalid object in AST\n");
+        }
     }
 }
 
-node_ptr CVelkInterpreter::evaluate(CVelkToken& node, token_body& scope) {
-    if (stack_guard::exhausted()) return nullptr;
-    switch (node.kind_code) {
-    case KIND_STRING:
-    case KIND_NUM: return node.clone(&scope);
-    case KIND_VARNAME: {
-        CVelkToken* bound = find_variable(scope, static_cast<token_varname&>(node).lookup());
-        if (!bound) return fail("Runtime error: Unknown variable\n");
-        return bound->clone(&scope);
-    }
-    case KIND_BODY: return evaluate_block(static_cast<token_body&>(node));
-    case KIND_FNCALL: return evaluate_call(static_cast<token_fncall&>(node), scope);
-    case KIND_ASSIGN: {
-        auto& assignment = static_cast<token_assign&>(node);
-        if (!assignment.source_node) return fail("Runtime error: Assignment without a value\n");
-        bind_variable(scope, assignment.target_name, *assignment.source_node);
-        return assignment.source_node->clone(&scope);
-    }
-    default: return fail("Runtime error: Invalid object in AST\n");
-    }
+value CVelkInterpreter::evaluate_reference(const token_varname& reference, block_instance& scope) {
+    const value* bound = find_binding(scope, reference.site, root_);
+    if (!bound || !*bound) return fail("Runtime error: Unknown variable\n");
+    return clone_value(*bound, scope);
 }
 
-node_ptr CVelkInterpreter::call_user(token_fndef& definition, const token_fncall& call, token_body& scope) {
-    if (definition.param_names.size() != call.arguments.size())
-        return fail("Runtime error: Invalid signature for function call\n");
-    if (!definition.block) return nullptr;
-    // The call holds its function: rebinding the name while the call runs
-    // (in an argument or in the body) must not free the running code.
-    node_ref running = node_ref::share(&definition);
-    token_body& block = *definition.block;
-    token_body frame(block.parent());
-    frame.variables.reserve(call.arguments.size());
-    for (std::size_t i = 0; i < call.arguments.size(); ++i) {
-        node_ptr value = call.arguments[i] ? evaluate(*call.arguments[i], scope) : nullptr;
-        frame.variables.find_or_add(definition.param_names[i]).value = node_ref(std::move(value));
-    }
-    if (stack_guard::tripped()) return nullptr;
-    frame.become_frame(&definition.param_names);
-    block.set_parent(&frame);
-    node_ptr result = evaluate_block(block);
-    block.set_parent(frame.parent());
-    return result;
+value CVelkInterpreter::evaluate_assignment(const token_assign& assignment, block_instance& scope) {
+    if (!assignment.source_node) return fail("Runtime error: Assignment without a value\n");
+    bind_variable(scope, assignment.site, assignment.source_node->clone(scope), root_);
+    return assignment.source_node->clone(scope);
 }
 
-node_ptr CVelkInterpreter::call_with_values(native_fn entry, const token_fncall& call, token_body& scope) {
+value CVelkInterpreter::call_user(const value& bound, const token_fncall& call, block_instance& scope) {
+    closure& function = *bound.as_function();
+    const token_fndef& definition = *function.definition;
     const std::size_t count = call.arguments.size();
-    constexpr std::size_t inline_count = 4;
-    std::array<node_ptr, inline_count> inline_values;
-    std::vector<node_ptr> many_values;
-    if (count > inline_count) many_values.resize(count);
-    const std::span<node_ptr> values =
-        count > inline_count ? std::span<node_ptr>(many_values) : std::span<node_ptr>(inline_values.data(), count);
-    for (std::size_t i = 0; i < count; ++i)
-        if (call.arguments[i]) values[i] = evaluate(*call.arguments[i], scope);
-    if (stack_guard::tripped()) return nullptr;
-    return call_native(*this, entry, values);
+    if (definition.param_names.size() != count) return fail("Runtime error: Invalid signature for function call\n");
+    // The call holds its function: rebinding the name while the call runs
+    // (in an argument or in the body) must not delete the running code.
+    const value running = bound.share();
+    const std::size_t slot_count = definition.frame_names.size();
+    value inline_slots[inline_values];
+    std::unique_ptr<value[]> many_slots;
+    value* slots = inline_slots;
+    if (slot_count > inline_values) slots = (many_slots = std::make_unique<value[]>(slot_count)).get();
+    for (std::size_t i = 0; i < count; ++i) slots[definition.param_slots[i]] = evaluate(*call.arguments[i], scope);
+    if (stack_guard::tripped()) return value();
+    call_frame frame(function, slots);
+    frame.enter();
+    value result;
+    const std::vector<node_ptr>& statements = definition.block->statements;
+    if (!statements.empty()) {
+        const std::size_t last = statements.size() - 1;
+        for (std::size_t i = 0; i < last; ++i) evaluate(*statements[i], function.top);
+        result = evaluate(*statements[last], function.top);
+    }
+    frame.leave();
+    return result;
+}
+
+value CVelkInterpreter::call_builtin(std::uint32_t id, const token_fncall& call, block_instance& scope) {
+    // Only the routine is kept: the arguments may rebind the built-in's name.
+    const builtin_row& row = builtin_table()[id];
+    native_call request{*this, {}, {}, &scope};
+    if (!row.eval_args) {
+        request.nodes = call.arguments;
+        return row.entry(request);
+    }
+    const std::size_t count = call.arguments.size();
+    value inline_arguments[inline_values];
+    std::unique_ptr<value[]> many_arguments;
+    value* arguments = inline_arguments;
+    if (count > inline_values) arguments = (many_arguments = std::make_unique<value[]>(count)).get();
+    for (std::size_t i = 0; i < count; ++i) arguments[i] = evaluate(*call.arguments[i], scope);
+    if (stack_guard::tripped()) return value();
+    request.values = std::span<const value>(arguments, count);
+    return row.entry(request);
 }
 
 }  // namespace velk

@@ -2,29 +2,41 @@
 // source text.
 #include "interpreter/interpreter.h"
 
-#include <cstring>
+#include <new>
 
 #include "builtins/builtins.h"
-#include "nodes/stack_guard.h"
 #include "parser/parser.h"
+#include "parser/resolver.h"
+#include "runtime/stack_guard.h"
 
 namespace velk {
 
 CVelkInterpreter::CVelkInterpreter(text_sink& output, text_sink& diagnostics)
-    : output_(&output), diagnostics_(&diagnostics), root_scope_(make_node<token_body>(nullptr)) {
-    register_builtins(*root_scope_);
+    : output_(&output), diagnostics_(&diagnostics) {
+    register_builtins(root_);
 }
 
-node_ptr CVelkInterpreter::execute_source(std::string_view text) {
+value CVelkInterpreter::execute_source(std::string_view text) {
     text = text.substr(0, std::min(text.size(), text.find('\0')));
-    owned<token_body> top = parse_script(text, root_scope_.get(), *diagnostics_);
-    if (stack_guard::tripped()) return nullptr;
-    return evaluate(*top, *root_scope_);
+    owned<token_body> top = parse_script(text, *diagnostics_);
+    if (stack_guard::tripped()) return value();
+    resolve_script(*top, root_.symbols);
+    if (stack_guard::tripped()) return value();
+    root_.grow();
+    // The script runs as a function without parameters that hangs from the
+    // root: the bindings of its blocks live in that function value, deleted
+    // (with the parsed tree) when the script ends.
+    const token_body& block = *top;
+    auto* script = new (node_pool::allocate(sizeof(closure))) closure(std::move(top), block, nullptr);
+    script->shared_count = 1;
+    value running = value::adopt_function(script);
+    script->top.hang_from(&root_);
+    return run_block(script->top);
 }
 
-node_ptr CVelkInterpreter::fail(std::string_view line) {
+value CVelkInterpreter::fail(std::string_view line) {
     diagnostics_->write(line);
-    return make_error_value();
+    return value::error();
 }
 
 }  // namespace velk

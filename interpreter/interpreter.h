@@ -2,16 +2,15 @@
 // bound in it), runs source texts and evaluates nodes.
 #pragma once
 
-#include <span>
 #include <string_view>
 
-#include "interpreter/text_sink.h"
-#include "nodes/composite_tokens.h"
+#include "builtins/native.h"
 #include "nodes/leaf_tokens.h"
+#include "velk/sinks.h"
 
 namespace velk {
 
-class CVelkInterpreter {
+class CVelkInterpreter final : public builtin_host {
 public:
     CVelkInterpreter(text_sink& output, text_sink& diagnostics);
     CVelkInterpreter(const CVelkInterpreter&) = delete;
@@ -19,34 +18,32 @@ public:
 
     // Parses and runs a script; the text ends at its first zero byte.
     // Returns the value of the last statement, or nothing.
-    node_ptr execute_source(std::string_view text);
+    value execute_source(std::string_view text);
 
-    // Evaluates a node owned by someone else; the result is the caller's.
-    node_ptr evaluate(CVelkToken& node, token_body& scope);
-
-    // Writes a diagnostic line and returns a new error value.
-    node_ptr fail(std::string_view line);
+    // Evaluates a node of the code in a running scope; the result is new.
+    value evaluate(const CVelkToken& node, block_instance& scope) override;
+    value fail(std::string_view line) override;
+    void warn(std::string_view line) override { diagnostics_->write(line); }
+    void print(std::string_view text) override { output_->write(text); }
 
     void set_output(text_sink& sink) { output_ = &sink; }
     void set_diagnostics(text_sink& sink) { diagnostics_ = &sink; }
     text_sink& output() { return *output_; }
     text_sink& diagnostics() { return *diagnostics_; }
-    token_body& root_scope() { return *root_scope_; }
+    root_scope& root() { return root_; }
 
 private:
-    node_ptr evaluate_block(token_body& block);
-    node_ptr evaluate_call(const token_fncall& call, token_body& scope);
-    node_ptr call_user(token_fndef& definition, const token_fncall& call, token_body& scope);
-    node_ptr call_with_values(native_fn entry, const token_fncall& call, token_body& scope);
+    value run_block(block_instance& block);
+    value evaluate_reference(const token_varname& reference, block_instance& scope);
+    [[gnu::noinline]] value evaluate_assignment(const token_assign& assignment, block_instance& scope);
+    [[gnu::noinline]] value call_user(const value& function, const token_fncall& call, block_instance& scope);
+    [[gnu::noinline]] value call_builtin(std::uint32_t id, const token_fncall& call, block_instance& scope);
 
+    // Declared first so that it is deleted last: whatever else the
+    // interpreter holds may hang from it.
+    root_scope root_;
     text_sink* output_;
     text_sink* diagnostics_;
-    owned<token_body> root_scope_;
 };
-
-// Runs a built-in routine on the given argument nodes.
-inline node_ptr call_native(CVelkInterpreter& interpreter, native_fn entry, std::span<const node_ptr> arguments) {
-    return entry(interpreter, arguments);
-}
 
 }  // namespace velk

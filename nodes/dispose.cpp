@@ -1,51 +1,43 @@
-// velk node model: deleting nodes. A node's owned children are moved to a
-// work list before the node itself is deleted, so deleting a tree never
+// velk node model: deleting nodes. The references a node holds are dropped
+// through a work list after the node itself is gone, so deleting a tree never
 // recurses, however deep the tree.
 #include <vector>
 
 #include "nodes/composite_tokens.h"
+#include "nodes/leaf_tokens.h"
 
 namespace velk {
 namespace {
 
+void take(node_ptr& child, std::vector<CVelkToken*>& pending) {
+    if (CVelkToken* node = child.release())
+        if (--node->shared_count == 0) pending.push_back(node);
+}
+
 void take_children(CVelkToken& node, std::vector<CVelkToken*>& pending) {
     switch (node.kind_code) {
-    case KIND_BODY: {
-        auto& body = static_cast<token_body&>(node);
-        for (node_ptr& statement : body.statements)
-            if (statement) pending.push_back(statement.release());
-        for (binding& entry : body.variables)
-            if (CVelkToken* last = entry.value.detach()) pending.push_back(last);
+    case KIND_BODY:
+        for (node_ptr& statement : static_cast<token_body&>(node).statements) take(statement, pending);
         break;
-    }
     case KIND_FNDEF: {
         auto& definition = static_cast<token_fndef&>(node);
-        if (definition.block) pending.push_back(definition.block.release());
+        if (CVelkToken* block = definition.block.release())
+            if (--block->shared_count == 0) pending.push_back(block);
         break;
     }
     case KIND_FNCALL:
-        for (node_ptr& argument : static_cast<token_fncall&>(node).arguments)
-            if (argument) pending.push_back(argument.release());
+        for (node_ptr& argument : static_cast<token_fncall&>(node).arguments) take(argument, pending);
         break;
-    case KIND_ASSIGN: {
-        auto& assignment = static_cast<token_assign&>(node);
-        if (assignment.source_node) pending.push_back(assignment.source_node.release());
-        break;
-    }
+    case KIND_ASSIGN: take(static_cast<token_assign&>(node).source_node, pending); break;
     default: break;
     }
-}
-
-bool owns_nodes(const CVelkToken& node) {
-    return node.kind_code == KIND_BODY || node.kind_code == KIND_FNDEF || node.kind_code == KIND_FNCALL ||
-           node.kind_code == KIND_ASSIGN;
 }
 
 }  // namespace
 
 void dispose_node(CVelkToken* node) noexcept {
-    if (!node) return;
-    if (!owns_nodes(*node)) {
+    if (node->kind_code == KIND_STRING || node->kind_code == KIND_NUM || node->kind_code == KIND_VARNAME ||
+        node->kind_code == KIND_MSG) {
         delete node;
         return;
     }

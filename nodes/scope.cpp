@@ -1,47 +1,79 @@
-// velk node model: find_variable and bind_variable.
+// velk node model: the outward part of a lookup, and binding.
 #include "nodes/scope.h"
 
-#include "nodes/stack_guard.h"
+#include "runtime/stack_guard.h"
 
 namespace velk {
+namespace {
 
-binding* find_binding(token_body& scope, const lookup_name& name) {
-    for (token_body* current = &scope; current; current = current->lookup_next()) {
+// The blocks from `block` up to the top of its function that can bind `name`.
+void collect_candidates(const token_body* block, symbol name, std::vector<slot_address>& out) {
+    out.clear();
+    for (; block; block = block->enclosing) {
+        const int slot = block->slot_of(name);
+        if (slot >= 0) out.push_back({block->unit_index, static_cast<std::uint32_t>(slot)});
+    }
+}
+
+}  // namespace
+
+value* search_outward(scope_link* at, symbol name, const name_site* cache, root_scope& root) {
+    thread_local std::vector<slot_address> scratch;
+    while (at) {
 #ifdef VELK_FUZZING
-        // Scope chains can grow with recursion (a copy made inside a copy
-        // hangs from it); under fuzzing every scope visited costs a step.
+        // Chains of scopes can grow with recursion (a copy made inside a
+        // copy hangs from it); under fuzzing every scope visited is a step.
         if (stack_guard::exhausted()) return nullptr;
 #endif
-        if (binding* found = current->variables.find(name)) return found;
+        switch (at->kind) {
+        case scope_link::kind_t::root:
+            return name < root.slots.size() ? &root.slots[name] : nullptr;
+        case scope_link::kind_t::frame: {
+            auto* frame = static_cast<call_frame*>(at);
+            if (value* bound = frame->find(name)) return bound;
+            at = frame->run_head->parent;
+            break;
+        }
+        case scope_link::kind_t::block: {
+            auto* block = static_cast<block_instance*>(at);
+            const std::vector<slot_address>* candidates = &scratch;
+            if (cache && cache->outer_block == block->code->serial) {
+                candidates = &cache->outer_candidates;
+            } else if (cache) {
+                collect_candidates(block->code, name, cache->outer_candidates);
+                cache->outer_block = block->code->serial;
+                candidates = &cache->outer_candidates;
+            } else {
+                collect_candidates(block->code, name, scratch);
+            }
+            cache = nullptr;
+            for (const slot_address& candidate : *candidates) {
+                block_instance* instance = block->owner->find_instance(candidate.block);
+                if (instance && instance->slots[candidate.slot]) return &instance->slots[candidate.slot];
+            }
+            at = block->owner->top.parent;
+            break;
+        }
+        }
     }
     return nullptr;
 }
 
-binding* find_binding(token_body& scope, std::string_view name) {
-    return find_binding(scope, lookup_name{name, name_key(name)});
+void bind_variable(block_instance& scope, const name_site& site, value copy, root_scope& root) {
+    value* nearest = find_binding(scope, site, root);
+    // The old value is deleted only once the new one is in place: it may own
+    // the very scopes this assignment runs in.
+    if (nearest && *nearest)
+        *nearest = std::move(copy);
+    else
+        scope.slots[site.own_slot] = std::move(copy);
 }
 
-CVelkToken* find_variable(token_body& scope, const lookup_name& name) {
-    binding* found = find_binding(scope, name);
-    return found ? found->value.get() : nullptr;
-}
-
-CVelkToken* find_variable(token_body& scope, std::string_view name) {
-    return find_variable(scope, lookup_name{name, name_key(name)});
-}
-
-CVelkToken* bind_variable(token_body& scope, std::string_view name, const CVelkToken& node) {
-    node_ref copy(node.clone(&scope));
-    CVelkToken* bound = copy.get();
-    binding* nearest = find_binding(scope, name);
-    if (nearest && nearest->value) {
-        // Swap first: the replaced value may own the very scope chain we are
-        // in, and its deletion must see the new binding already in place.
-        std::swap(nearest->value, copy);
-    } else {
-        scope.variables.find_or_add(name).value = std::move(copy);
-    }
-    return bound;
+const value* find_variable(scope_link& scope, std::string_view name, root_scope& root) {
+    const symbol id = root.symbols.find(name);
+    if (id == symbol_table::none()) return nullptr;
+    const value* bound = search_outward(&scope, id, nullptr, root);
+    return bound && *bound ? bound : nullptr;
 }
 
 }  // namespace velk

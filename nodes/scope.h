@@ -1,25 +1,41 @@
-// velk node model: a block seen as a scope. Names are looked up along the
-// chain of enclosing scopes; binding replaces the nearest binding that holds
-// a value, or creates one in the given scope.
+// velk node model: looking names up and binding them. A lookup goes from a
+// scope outward along the chain of scopes and stops at the nearest binding;
+// binding replaces the nearest binding that holds a value, or creates one in
+// the given scope.
 #pragma once
 
 #include <string_view>
 
-#include "nodes/token_body.h"
+#include "nodes/closure.h"
 
 namespace velk {
 
-// The nearest binding of `name` along the chain from `scope`, or null.
-binding* find_binding(token_body& scope, const lookup_name& name);
-binding* find_binding(token_body& scope, std::string_view name);
+// Goes on from `at` (any scope) outward. `cache`, when given, is the site
+// whose one-entry cache serves the first block of another function met.
+value* search_outward(scope_link* at, symbol name, const name_site* cache, root_scope& root);
 
-// What the nearest binding holds: a node still owned by its scope, or
-// nothing (no binding, or the nearest binding holds nothing).
-CVelkToken* find_variable(token_body& scope, const lookup_name& name);
-CVelkToken* find_variable(token_body& scope, std::string_view name);
+// The nearest binding of the site's name seen from `scope`, or null. A
+// binding that holds nothing (the root's empty slot, or a parameter that
+// received nothing) ends the search as well.
+inline value* find_binding(block_instance& scope, const name_site& site, root_scope& root) {
+    // Why this is exact: only assignments and parameters bind names outside
+    // the root, and the resolver marks every name they bind.
+    if (!root.symbols.may_be_bound_outside_root(site.name)) return &root.slots[site.name];
+    closure& owner = *scope.owner;
+    // Why this is exact: a block of this function can hold the name only if
+    // it assigns it, and the blocks enclosing the site have all run.
+    for (const slot_address& candidate : site.candidates) {
+        value& slot = owner.instance(candidate.block).slots[candidate.slot];
+        if (slot) return &slot;
+    }
+    return search_outward(owner.top.parent, site.name, &site, root);
+}
 
-// Binds a copy of `node`, made with `scope` as the parent of its blocks, and
-// returns that copy (still owned by the binding). `node` is not consumed.
-CVelkToken* bind_variable(token_body& scope, std::string_view name, const CVelkToken& node);
+// Binds `copy` (already made with `scope` as its scope) to the site's name.
+void bind_variable(block_instance& scope, const name_site& site, value copy, root_scope& root);
+
+// Lookups by name, for hosts and tests: what the nearest binding holds (null
+// when there is none or it holds nothing).
+const value* find_variable(scope_link& scope, std::string_view name, root_scope& root);
 
 }  // namespace velk

@@ -1,14 +1,13 @@
 // velk node model: the abstract node CVelkToken, its kind codes, the codes of
-// parser signals, and node_ptr, the single owner of a node that is not bound
-// to a variable.
+// parser signals, and node_ptr, a counted reference to a node. Parsed code is
+// immutable once resolved, so values share its nodes instead of copying them.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <utility>
 
-#include "nodes/node_pool.h"
+#include "runtime/node_pool.h"
 
 namespace velk {
 
@@ -32,27 +31,17 @@ enum token_msg_code : std::int32_t {
     MSG_ERROR = 5,
 };
 
-class CVelkToken;
-class token_body;
+class value;
+struct scope_link;
 
-// Deletes a node and everything it owns without recursing on the native
-// stack, so that trees of any depth can be released.
-void dispose_node(CVelkToken* node) noexcept;
-
-struct node_deleter {
-    void operator()(CVelkToken* node) const noexcept { dispose_node(node); }
+// The reference count shared by nodes and closures, so that a value can hold
+// either without knowing which.
+struct counted {
+    // Changed through const references too: sharing immutable code counts.
+    mutable std::uint32_t shared_count = 0;
 };
 
-template <class T>
-using owned = std::unique_ptr<T, node_deleter>;
-using node_ptr = owned<CVelkToken>;
-
-template <class T, class... Args>
-owned<T> make_node(Args&&... args) {
-    return owned<T>(new T(std::forward<Args>(args)...));
-}
-
-class CVelkToken {
+class CVelkToken : public counted {
 public:
     const std::int32_t kind_code;
 
@@ -60,8 +49,9 @@ public:
     CVelkToken& operator=(const CVelkToken&) = delete;
 
     virtual ~CVelkToken() = default;
-    // A deep copy; every block the copy creates hangs from `scope`.
-    virtual node_ptr clone(token_body* scope) const = 0;
+    // The value a copy of this node stands for; a function value made by the
+    // copy hangs from `scope`. Other nodes are shared, not copied.
+    virtual value clone(scope_link& scope) const = 0;
     virtual std::string to_string() const = 0;
     virtual bool is_true() const = 0;
 
@@ -70,11 +60,65 @@ public:
 
 protected:
     explicit CVelkToken(std::int32_t kind) : kind_code(kind) {}
+};
+
+// Deletes a node whose last reference is gone, and every node only it held,
+// without recursing on the native stack.
+void dispose_node(CVelkToken* node) noexcept;
+
+// A counted reference to a node: the edges of the tree, and the parser's
+// results.
+template <class T>
+class owned {
+public:
+    owned() = default;
+    owned(std::nullptr_t) {}
+    // Takes the first reference to a node just made.
+    static owned adopt(T* node) {
+        owned ref;
+        ref.node_ = node;
+        if (node) node->shared_count = 1;
+        return ref;
+    }
+    // Another reference to a node already held elsewhere.
+    static owned share(const T& node) {
+        owned ref;
+        ref.node_ = const_cast<T*>(&node);
+        ++ref.node_->shared_count;
+        return ref;
+    }
+    owned(const owned&) = delete;
+    owned& operator=(const owned&) = delete;
+    owned(owned&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
+    template <class U>
+    owned(owned<U>&& other) noexcept : node_(other.release()) {}
+    owned& operator=(owned&& other) noexcept {
+        T* old = std::exchange(node_, std::exchange(other.node_, nullptr));
+        drop(old);
+        return *this;
+    }
+    ~owned() { drop(node_); }
+
+    T* get() const { return node_; }
+    T& operator*() const { return *node_; }
+    T* operator->() const { return node_; }
+    explicit operator bool() const { return node_ != nullptr; }
+    void reset() { drop(std::exchange(node_, nullptr)); }
+    // Gives up the reference without dropping it.
+    T* release() { return std::exchange(node_, nullptr); }
 
 private:
-    friend class node_ref;
-    // Number of node_refs holding this node; 0 while it is owned by a node_ptr.
-    std::int32_t shared_owners_ = 0;
+    static void drop(T* node) {
+        if (node && --node->shared_count == 0) dispose_node(node);
+    }
+    T* node_ = nullptr;
 };
+
+using node_ptr = owned<CVelkToken>;
+
+template <class T, class... Args>
+owned<T> make_node(Args&&... args) {
+    return owned<T>::adopt(new T(std::forward<Args>(args)...));
+}
 
 }  // namespace velk

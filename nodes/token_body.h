@@ -1,52 +1,63 @@
-// velk node model: token_body, a block of statements that is also a scope.
-// A block keeps a list of the blocks that hang from it; when it is deleted
-// they are hung from its own parent, so no parent link ever dangles and a
-// lookup that would have passed through the deleted scope goes on outward.
+// velk node model: token_body, a block of statements. Run, a block is also a
+// scope; its bindings live in a block_instance (see closure.h), one for each
+// function value that holds the block, so the code itself stays immutable.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "nodes/symbols.h"
 #include "nodes/token.h"
-#include "nodes/variable_table.h"
 
 namespace velk {
 
 class token_body final : public CVelkToken {
 public:
-    explicit token_body(token_body* parent);
-    ~token_body() override;
-
-    node_ptr clone(token_body* scope) const override;
+    token_body() : CVelkToken(KIND_BODY), serial(next_serial()) {}
+    value clone(scope_link& scope) const override;
     std::string to_string() const override;
     bool is_true() const override { return !statements.empty(); }
 
-    owned<token_body> clone_body(token_body* scope) const;
-    void append_text(std::string& out) const;
-
-    token_body* parent() const { return parent_; }
-    void set_parent(token_body* parent);
-
-    // Marks this block as a call frame of the function whose parameter list
-    // is `signature`. Consecutive frames of one function bind the same names,
-    // so a lookup that misses the newest can pass over the older ones.
-    void become_frame(const void* signature);
-    // The next scope a lookup visits after this one.
-    token_body* lookup_next() const { return run_head_ ? run_head_->parent_ : parent_; }
-
     std::vector<node_ptr> statements;
-    variable_table variables;
+
+    // Filled by the resolver for blocks that can run. The names the block
+    // can bind (the targets of assignments run in it); a name's slot in the
+    // block's table is its position here.
+    std::vector<symbol> assigns;
+    // The block this one was written in, within the same function; null for
+    // the top block of a function or of the script.
+    const token_body* enclosing = nullptr;
+    // This block's index among the blocks of its function (0 for the top).
+    std::uint32_t unit_index = 0;
+    // For a top block: how many blocks its function holds.
+    std::uint32_t unit_size = 1;
+
+    // Unique among all blocks ever made, so that a cache keyed by it cannot
+    // mistake a new block for a deleted one at the same address.
+    const std::uint64_t serial;
+
+    // The slot of `name` in this block's table, or -1.
+    int slot_of(symbol name) const {
+        if (slot_index) {
+            auto found = slot_index->find(name);
+            return found == slot_index->end() ? -1 : static_cast<int>(found->second);
+        }
+        for (std::size_t i = 0; i < assigns.size(); ++i)
+            if (assigns[i] == name) return static_cast<int>(i);
+        return -1;
+    }
+    // An index of `assigns`, made for blocks that bind many names.
+    std::unique_ptr<std::unordered_map<symbol, std::uint32_t>> slot_index;
 
 private:
-    void link_to(token_body* parent);
-    void unlink();
-
-    token_body* parent_ = nullptr;
-    token_body* first_child_ = nullptr;
-    token_body* next_sibling_ = nullptr;
-    token_body* prev_sibling_ = nullptr;
-    const void* frame_signature_ = nullptr;
-    token_body* run_head_ = nullptr;  // oldest frame of this run of frames
+    static std::uint64_t next_serial() {
+        static std::atomic<std::uint64_t> counter{0};
+        return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
 };
 
 }  // namespace velk

@@ -12,7 +12,7 @@
 
 #include "nodes/composite_tokens.h"
 #include "nodes/leaf_tokens.h"
-#include "nodes/stack_guard.h"
+#include "runtime/stack_guard.h"
 
 namespace velk {
 namespace {
@@ -22,6 +22,7 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 node_ptr make_signal(std::int32_t code) { return make_node<token_msg>(code); }
+node_ptr make_error_node() { return make_node<token_msg>(MSG_ERROR); }
 
 }  // namespace
 
@@ -31,14 +32,14 @@ void source_reader::skip_blanks() {
 
 node_ptr source_reader::syntax_error(std::string_view line) {
     diagnostics_.write(line);
-    return make_error_value();
+    return make_error_node();
 }
 
 // block := { token } ( "}" | end of text )
-owned<token_body> source_reader::read_block(token_body* parent) {
-    auto block = make_node<token_body>(parent);
+owned<token_body> source_reader::read_block() {
+    auto block = make_node<token_body>();
     do {
-        node_ptr token = read_token(*block);
+        node_ptr token = read_token();
         if (!token) continue;
         if (token->kind_code == KIND_MSG) {
             if (is_msg(*token, MSG_CLOSE_BRACE)) return block;
@@ -51,7 +52,7 @@ owned<token_body> source_reader::read_block(token_body* parent) {
 }
 
 // token := string | integer | ";" | "{" block | definition | signal | identifier-expression
-node_ptr source_reader::read_token(token_body& block) {
+node_ptr source_reader::read_token() {
     if (stack_guard::exhausted()) {
         pos_ = source_.size();
         return nullptr;
@@ -61,15 +62,15 @@ node_ptr source_reader::read_token(token_body& block) {
     switch (current()) {
     case '"': return read_string();
     case ';': ++pos_; return nullptr;
-    case '{': ++pos_; return read_block(&block);
-    case '[': return read_definition(block);
+    case '{': ++pos_; return read_block();
+    case '[': return read_definition();
     case '}': ++pos_; return make_signal(MSG_CLOSE_BRACE);
     case ',': ++pos_; return make_signal(MSG_COMMA);
     case ']': ++pos_; return make_signal(MSG_CLOSE_BRACKET);
     case ')': ++pos_; return make_signal(MSG_CLOSE_PAREN);
     default:
         if (is_digit(current())) return read_integer();
-        return read_identifier(block);
+        return read_identifier();
     }
 }
 
@@ -101,7 +102,7 @@ node_ptr source_reader::read_integer() {
 }
 
 // definition := "[" { name-byte | "," | blank } "]" blanks "{" block
-node_ptr source_reader::read_definition(token_body& block) {
+node_ptr source_reader::read_definition() {
     ++pos_;
     auto definition = make_node<token_fndef>();
     std::string name;
@@ -120,12 +121,12 @@ node_ptr source_reader::read_definition(token_body& block) {
     if (at_end() || current() != '{')
         return syntax_error("Syntax error: Invalid function definition\n");
     ++pos_;
-    definition->block = read_block(&block);
+    definition->block = read_block();
     return definition;
 }
 
 // identifier-expression := letters blanks ( "(" arguments | "=" blanks token | )
-node_ptr source_reader::read_identifier(token_body& block) {
+node_ptr source_reader::read_identifier() {
     std::size_t start = pos_;
     while (!at_end() && is_letter(current())) ++pos_;
     if (pos_ == start) {
@@ -136,23 +137,23 @@ node_ptr source_reader::read_identifier(token_body& block) {
     skip_blanks();
     if (!at_end() && current() == '(') {
         ++pos_;
-        return read_call_arguments(std::move(name), block);
+        return read_call_arguments(std::move(name));
     }
     if (!at_end() && current() == '=') {
         ++pos_;
         skip_blanks();
         auto assignment = make_node<token_assign>(std::move(name));
-        assignment->source_node = read_token(block);
+        assignment->source_node = read_token();
         return assignment;
     }
     return make_node<token_varname>(std::move(name));
 }
 
 // arguments := { token | ";" | "," } ")"
-node_ptr source_reader::read_call_arguments(std::string name, token_body& block) {
+node_ptr source_reader::read_call_arguments(std::string name) {
     auto call = make_node<token_fncall>(std::move(name));
     for (;;) {
-        node_ptr token = read_token(block);
+        node_ptr token = read_token();
         if (!token) {
             if (stack_guard::tripped()) return nullptr;
             if (at_end()) return syntax_error("Syntax error: unterminated function call\n");
@@ -168,9 +169,9 @@ node_ptr source_reader::read_call_arguments(std::string name, token_body& block)
     }
 }
 
-owned<token_body> parse_script(std::string_view source, token_body* parent, text_sink& diagnostics) {
+owned<token_body> parse_script(std::string_view source, text_sink& diagnostics) {
     source_reader reader(source, diagnostics);
-    return reader.read_block(parent);
+    return reader.read_block();
 }
 
 }  // namespace velk

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "interpreter/text_sink.h"
+#include "velk/sinks.h"
 #include "nodes/token_body.h"
 
 namespace velk {
@@ -16,11 +16,10 @@ public:
     source_reader(std::string_view source, text_sink& diagnostics)
         : source_(source), diagnostics_(diagnostics) {}
 
-    // The statements up to a "}" or the end of the text, in a new block
-    // hanging from `parent`.
-    owned<token_body> read_block(token_body* parent);
-    // One token or expression; blocks read inside hang from `block`.
-    node_ptr read_token(token_body& block);
+    // The statements up to a "}" or the end of the text, in a new block.
+    owned<token_body> read_block();
+    // One token or expression.
+    node_ptr read_token();
 
 private:
     void skip_blanks();
@@ -30,16 +29,17 @@ private:
 
     node_ptr read_string();
     node_ptr read_integer();
-    node_ptr read_definition(token_body& block);
-    node_ptr read_identifier(token_body& block);
-    node_ptr read_call_arguments(std::string name, token_body& block);
+    node_ptr read_definition();
+    node_ptr read_identifier();
+    node_ptr read_call_arguments(std::string name);
 
     std::string_view source_;
     std::size_t pos_ = 0;
     text_sink& diagnostics_;
 };
 
-// Parses a whole script into a block hanging from `parent`.
-owned<token_body> parse_script(std::string_view source, token_body* parent, text_sink& diagnostics);
+// Parses a whole script into one block. A block read inside another belongs
+// to it; the resolver (resolver.h) then works out what each block can bind.
+owned<token_body> parse_script(std::string_view source, text_sink& diagnostics);
 
 }  // namespace velk

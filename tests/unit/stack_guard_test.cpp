@@ -6,7 +6,7 @@
 
 #include "builtins/builtins.h"
 #include "interpreter/interpreter.h"
-#include "nodes/stack_guard.h"
+#include "runtime/stack_guard.h"
 
 namespace velk {
 namespace {
@@ -15,17 +15,17 @@ namespace {
 class tight_guard {
 public:
     explicit tight_guard(std::size_t room)
-        : guard_(static_cast<const char*>(__builtin_frame_address(0)) - room, 0) {}
+        : guard_(stack_guard::current_position() - room, 0) {}
 
 private:
     stack_guard::scope guard_;
 };
 
 owned<token_body> nested_blocks(int depth) {
-    auto outer = make_node<token_body>(nullptr);
+    auto outer = make_node<token_body>();
     token_body* innermost = outer.get();
     for (int i = 0; i < depth; ++i) {
-        auto inner = make_node<token_body>(innermost);
+        auto inner = make_node<token_body>();
         token_body* next = inner.get();
         innermost->statements.push_back(std::move(inner));
         innermost = next;
@@ -37,14 +37,15 @@ TEST(StackGuard, PutsPrintsNothingOfAValueTooDeepToPrint) {
     std::ostringstream printed;
     ostream_sink sink(printed);
     CVelkInterpreter interpreter(sink, sink);
-    std::vector<node_ptr> arguments;
-    arguments.push_back(make_node<token_string>("shallow "));
-    arguments.push_back(nested_blocks(100'000));
+    value arguments[2];
+    arguments[0] = value::of_node(make_node<token_string>("shallow ").get());
+    arguments[1] = value::of_node(nested_blocks(100'000).get());
 
     tight_guard guard(64 * 1024);
-    node_ptr result = builtin_puts(interpreter, arguments);
+    native_call call{interpreter, arguments, {}, nullptr};
+    value result = builtin_puts(call);
     EXPECT_TRUE(stack_guard::tripped());
-    EXPECT_EQ(result, nullptr);
+    EXPECT_FALSE(result);
     EXPECT_EQ(printed.str(), "");
 }
 
@@ -53,20 +54,13 @@ TEST(StackGuard, OnceTrippedEveryEvaluationReturnsAtOnce) {
     ostream_sink sink(printed);
     CVelkInterpreter interpreter(sink, sink);
     tight_guard guard(64 * 1024);
-    node_ptr value = interpreter.execute_source("f = [ ]{ puts(\"level\") f() } f()");
+    value last = interpreter.execute_source("f = [ ]{ puts(\"level\") f() } f()");
     EXPECT_TRUE(stack_guard::tripped());
     // The levels printed before the trip are whole lines; nothing follows the last.
     const std::string text = printed.str();
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
-    EXPECT_EQ(interpreter.evaluate(*make_node<token_num>(1), interpreter.root_scope()), nullptr);
-}
-
-TEST(StackGuard, CopyingAValueTooDeepStopsWithoutCrashing) {
-    owned<token_body> deep = nested_blocks(100'000);
-    tight_guard guard(64 * 1024);
-    node_ptr copy = deep->clone(nullptr);
-    EXPECT_TRUE(stack_guard::tripped());
+    EXPECT_FALSE(interpreter.execute_source("1"));
 }
 
 }  // namespace

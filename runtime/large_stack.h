@@ -1,4 +1,4 @@
-// velk interpreter: runs a piece of work on a thread whose stack is reserved
+// velk run-time machinery: runs a piece of work on a thread whose stack is reserved
 // large and committed only as it is used, with the stack guard set so that
 // running out of it stops the run instead of crashing.
 #pragma once

@@ -1,13 +1,13 @@
-// velk interpreter: the large-stack thread. The stack is an anonymous mapping
+// velk run-time machinery: the large-stack thread. The stack is an anonymous mapping
 // made without reserving swap, so only the pages a script actually uses are
 // ever committed; the lowest page is a guard page.
-#include "interpreter/large_stack.h"
+#include "runtime/large_stack.h"
 
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "nodes/stack_guard.h"
+#include "runtime/stack_guard.h"
 
 namespace velk {
 namespace {

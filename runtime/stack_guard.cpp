@@ -1,5 +1,5 @@
-// velk node model: the per-thread stack limit.
-#include "nodes/stack_guard.h"
+// velk run-time machinery: the per-thread stack limit.
+#include "runtime/stack_guard.h"
 
 #include <pthread.h>
 
@@ -7,7 +7,7 @@
 
 namespace velk::stack_guard {
 
-thread_local thread_state state;
+thread_local constinit thread_state state;
 
 bool trip() {
     state.tripped = true;

@@ -1,4 +1,4 @@
-// velk node model: the guard against running out of native stack. Every
+// velk run-time machinery: the guard against running out of native stack. Every
 // recursive operation (parsing, evaluation, copying, printing) compares the
 // current stack position with a per-thread limit. Once the limit is passed
 // the guard trips: the limit is raised above every address, so from then on
@@ -20,9 +20,25 @@ struct thread_state {
     long steps_left = 200'000;
 #endif
 };
-extern thread_local thread_state state;
+// constinit: no dynamic initialisation, so reaching it costs no check.
+extern thread_local constinit thread_state state;
 
 bool trip();
+
+// The current stack position, read without forcing a frame pointer.
+inline const char* current_position() {
+#if defined(__x86_64__)
+    const char* position;
+    asm volatile("mov %%rsp, %0" : "=r"(position));
+    return position;
+#elif defined(__aarch64__)
+    const char* position;
+    asm volatile("mov %0, sp" : "=r"(position));
+    return position;
+#else
+    return static_cast<const char*>(__builtin_frame_address(0));
+#endif
+}
 
 // True when the stack is exhausted (or was, earlier in this run): the caller
 // must return at once.
@@ -30,7 +46,7 @@ inline bool exhausted() {
 #ifdef VELK_FUZZING
     if (--state.steps_left < 0) return trip();
 #endif
-    return static_cast<const char*>(__builtin_frame_address(0)) < state.limit && trip();
+    return current_position() < state.limit && trip();
 }
 
 inline bool tripped() { return state.tripped; }

@@ -1,4 +1,4 @@
-// velk node model: a per-thread cache of freed node memory. Evaluation makes
+// velk run-time machinery: a per-thread cache of freed node memory. Evaluation makes
 // and drops small nodes at a high rate (every literal, reference and result),
 // and keeping their memory on a free list per size is much cheaper than the
 // general allocator. Sanitizer builds use the general allocator, so that

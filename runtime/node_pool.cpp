@@ -1,6 +1,6 @@
-// velk node model: the per-thread cache of node memory gives everything back
+// velk run-time machinery: the per-thread cache of node memory gives everything back
 // when its thread ends.
-#include "nodes/node_pool.h"
+#include "runtime/node_pool.h"
 
 namespace velk::node_pool {
 

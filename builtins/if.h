@@ -1,0 +1,39 @@
+// velk built-ins: the rule of "if", written once for any host. The generic
+// routine runs it through builtin_host; the evaluator runs it directly (and
+// runs the branch in place) when a call's name still holds this built-in.
+#pragma once
+
+#include <span>
+
+#include "nodes/value_text.h"
+#include "runtime/stack_guard.h"
+
+namespace velk {
+
+// Checks the arguments and evaluates the condition. Returns the branch to
+// run (a block, which the caller evaluates in `scope`), or null when there is
+// none to run; `result` then holds the call's value (an error value, or 0).
+template <class Host>
+const CVelkToken* choose_branch(Host& host, std::span<const node_ptr> arguments, block_instance& scope,
+                                value& result) {
+    const std::size_t count = arguments.size();
+    auto is_block = [](const node_ptr& node) { return node->kind_code == KIND_BODY; };
+    if ((count != 2 && count != 3) || !is_block(arguments[1]) || (count == 3 && !is_block(arguments[2]))) {
+        result = host.fail("Runtime error: invalid arguments to if()\n");
+        return nullptr;
+    }
+    // Routines are given no scope of their own: the condition runs where the
+    // then-block was written, which is where the call runs.
+    bool taken;
+    {
+        value condition = host.evaluate(*arguments[0], scope);
+        if (stack_guard::tripped()) return nullptr;
+        taken = is_true(condition);
+    }
+    if (taken) return arguments[1].get();
+    if (count == 3) return arguments[2].get();
+    result = value::integer(0);
+    return nullptr;
+}
+
+}  // namespace velk

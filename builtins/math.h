@@ -1,0 +1,50 @@
+// velk built-ins: the arithmetic of "mathadd", "mathsub" and "mathmul" on
+// 32-bit integers that wrap around on overflow, written once for any host.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "nodes/value.h"
+
+namespace velk {
+namespace math_detail {
+
+// Two's-complement wrap-around, computed on unsigned values so that overflow
+// is defined.
+inline std::int32_t wrap(std::uint32_t number) { return static_cast<std::int32_t>(number); }
+inline std::uint32_t bits(std::int32_t number) { return static_cast<std::uint32_t>(number); }
+
+template <class Host, class Combine>
+value fold_numbers(Host& host, std::span<const value> arguments, std::uint32_t start, Combine combine) {
+    std::uint32_t accumulator = start;
+    for (const value& argument : arguments) {
+        if (argument.is_integer())
+            accumulator = combine(accumulator, bits(argument.as_integer()));
+        else
+            host.warn("Runtime warning: Math operation on non-numeric type\n");
+    }
+    return value::integer(wrap(accumulator));
+}
+
+}  // namespace math_detail
+
+template <class Host>
+value add_numbers(Host& host, std::span<const value> arguments) {
+    return math_detail::fold_numbers(host, arguments, 0, [](std::uint32_t a, std::uint32_t b) { return a + b; });
+}
+
+template <class Host>
+value multiply_numbers(Host& host, std::span<const value> arguments) {
+    return math_detail::fold_numbers(host, arguments, 1, [](std::uint32_t a, std::uint32_t b) { return a * b; });
+}
+
+template <class Host>
+value subtract_numbers(Host& host, std::span<const value> arguments) {
+    using namespace math_detail;
+    if (arguments.size() != 2 || !arguments[0].is_integer() || !arguments[1].is_integer())
+        return host.fail("Runtime error: called mathsub() with invalid arguments\n");
+    return value::integer(wrap(bits(arguments[0].as_integer()) - bits(arguments[1].as_integer())));
+}
+
+}  // namespace velk

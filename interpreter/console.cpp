@@ -1,0 +1,45 @@
+// velk interpreter: the buffered standard streams.
+#include "interpreter/console.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace velk {
+namespace {
+constexpr std::size_t buffer_limit = 1 << 16;
+}  // namespace
+
+console_sink::~console_sink() { flush(); }
+
+void console_sink::write(std::string_view text) {
+    if (partner_ && !partner_->pending_.empty()) partner_->flush();
+    pending_ += text;
+    if (pending_.size() >= buffer_limit) flush();
+}
+
+void console_sink::flush() {
+    if (pending_.empty()) return;
+    // What stdio holds for the same stream goes first.
+    std::fflush(descriptor_ == 1 ? stdout : stderr);
+    const char* data = pending_.data();
+    std::size_t left = pending_.size();
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor_, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            break;  // a closed or full stream: the text is dropped, as stdio would
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    pending_.clear();
+}
+
+console::console() : output_(1), diagnostics_(2) {
+    output_.partner_ = &diagnostics_;
+    diagnostics_.partner_ = &output_;
+}
+
+}  // namespace velk

@@ -1,0 +1,38 @@
+// velk interpreter: standard output and standard error as a pair of buffered
+// sinks. Writing to one first empties the other's buffer, so that lines
+// reach a terminal (or a file both go to) in the order they were written,
+// while a stream of diagnostics costs a system call per buffer, not per line.
+#pragma once
+
+#include <string>
+
+#include "velk/sinks.h"
+
+namespace velk {
+
+class console_sink final : public text_sink {
+public:
+    explicit console_sink(int descriptor) : descriptor_(descriptor) {}
+    ~console_sink() override;
+    void write(std::string_view text) override;
+    void flush() override;
+
+private:
+    friend class console;
+    int descriptor_;
+    console_sink* partner_ = nullptr;
+    std::string pending_;
+};
+
+class console {
+public:
+    console();
+    text_sink& output() { return output_; }
+    text_sink& diagnostics() { return diagnostics_; }
+
+private:
+    console_sink output_;
+    console_sink diagnostics_;
+};
+
+}  // namespace velk

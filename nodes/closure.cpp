@@ -1,0 +1,178 @@
+// velk node model: function values and their tables: making, copying and
+// deleting them, and hanging scopes from one another.
+#include "nodes/closure.h"
+
+#include <new>
+#include <type_traits>
+
+#include "runtime/stack_guard.h"
+
+namespace velk {
+
+static_assert(std::is_base_of_v<counted, closure>, "a value finds a closure's count at its start");
+
+void scope_link::hang_from(scope_link* new_parent) {
+    if (parent) {
+        if (prev_hanging)
+            prev_hanging->next_hanging = next_hanging;
+        else
+            parent->first_hanging = next_hanging;
+        if (next_hanging) next_hanging->prev_hanging = prev_hanging;
+    }
+    parent = new_parent;
+    prev_hanging = nullptr;
+    next_hanging = nullptr;
+    if (!new_parent) return;
+    next_hanging = new_parent->first_hanging;
+    if (next_hanging) next_hanging->prev_hanging = this;
+    new_parent->first_hanging = this;
+}
+
+void scope_link::move_hanging_to(scope_link* target) {
+    while (first_hanging) first_hanging->hang_from(target);
+}
+
+root_scope::~root_scope() {
+    slots.clear();
+    while (first_hanging) first_hanging->hang_from(nullptr);
+}
+
+namespace {
+
+value* make_slots(std::size_t count) {
+    if (count == 0) return nullptr;
+    void* memory = node_pool::allocate(count * sizeof(value));
+    return new (memory) value[count];
+}
+
+void release_slots(value* slots, std::size_t count) {
+    if (!slots) return;
+    for (std::size_t i = 0; i < count; ++i) slots[i].~value();
+    node_pool::release(slots, count * sizeof(value));
+}
+
+}  // namespace
+
+block_instance::block_instance(const token_body& block, closure& function)
+    : scope_link(kind_t::block), code(&block), owner(&function), slots(make_slots(block.assigns.size())) {}
+
+block_instance::~block_instance() {
+    hang_from(nullptr);
+    release_slots(slots, code->assigns.size());
+}
+
+closure::closure(node_ptr code_node, const token_body& top_block, const token_fndef* definition_node)
+    : code(std::move(code_node)), definition(definition_node), top(top_block, *this) {}
+
+closure::~closure() {
+    if (!nested) return;
+    const std::uint32_t count = top.code->unit_size - 1;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (!nested[i]) continue;
+        nested[i]->~block_instance();
+        node_pool::release(nested[i], sizeof(block_instance));
+    }
+    node_pool::release(nested, count * sizeof(block_instance*));
+}
+
+block_instance& closure::make_nested(const token_body& block) {
+    if (!nested) {
+        const std::uint32_t count = top.code->unit_size - 1;
+        nested = static_cast<block_instance**>(node_pool::allocate(count * sizeof(block_instance*)));
+        for (std::uint32_t i = 0; i < count; ++i) nested[i] = nullptr;
+    }
+    // A nested block always runs inside the block it was written in, so it
+    // needs no parent link: lookups go from the function's top block on.
+    auto* made = new (node_pool::allocate(sizeof(block_instance))) block_instance(block, *this);
+    nested[block.unit_index - 1] = made;
+    return *made;
+}
+
+value make_function(const token_fndef& definition, scope_link& scope) {
+    auto* function = new (node_pool::allocate(sizeof(closure)))
+        closure(node_ptr::share(definition), *definition.block, &definition);
+    function->shared_count = 1;
+    function->top.hang_from(&scope);
+    return value::adopt_function(function);
+}
+
+namespace {
+
+// Copies the bindings of one block; function values bound in it hang from
+// the copy of the block.
+void copy_bindings(const block_instance& from, block_instance& to) {
+    for (std::size_t i = 0; i < from.code->assigns.size(); ++i)
+        if (from.slots[i]) to.slots[i] = clone_value(from.slots[i], to);
+}
+
+}  // namespace
+
+value copy_function(const closure& original, scope_link& scope) {
+    if (stack_guard::exhausted()) return value();
+    auto* copy = new (node_pool::allocate(sizeof(closure)))
+        closure(node_ptr::share(*original.code), *original.top.code, original.definition);
+    copy->shared_count = 1;
+    value result = value::adopt_function(copy);
+    copy->top.hang_from(&scope);
+    copy_bindings(original.top, copy->top);
+    if (original.nested) {
+        // Blocks are numbered in the order they are written, so a block's
+        // enclosing block is copied before it.
+        for (std::uint32_t i = 0; i + 1 < original.top.code->unit_size; ++i) {
+            const block_instance* from = original.nested[i];
+            if (from) copy_bindings(*from, copy->make_nested(*from->code));
+        }
+    }
+    return result;
+}
+
+namespace {
+
+void destroy_function(closure* function) noexcept {
+    thread_local std::vector<closure*> pending;
+    thread_local bool draining = false;
+    pending.push_back(function);
+    if (draining) return;
+    draining = true;
+    while (!pending.empty()) {
+        closure* next = pending.back();
+        pending.pop_back();
+        // The function is not running (a running call holds it), so its top
+        // block hangs from a scope that outlives it.
+        scope_link* heir = next->top.parent;
+        next->top.move_hanging_to(heir);
+        if (next->nested)
+            for (std::uint32_t i = 0; i + 1 < next->top.code->unit_size; ++i)
+                if (next->nested[i]) next->nested[i]->move_hanging_to(heir);
+        next->~closure();
+        node_pool::release(next, sizeof(closure));
+    }
+    draining = false;
+}
+
+}  // namespace
+
+void call_frame::enter() {
+    closure& function = *running;
+    scope_link* where = function.top.parent;
+    hang_from(where);
+    if (where && where->kind == kind_t::frame) {
+        auto* older = static_cast<call_frame*>(where);
+        if (older->running == &function) run_head = older->run_head;
+    }
+    function.top.hang_from(this);
+}
+
+void call_frame::leave() {
+    running->top.hang_from(parent);
+    hang_from(nullptr);
+}
+
+void value::destroy(std::uintptr_t word) noexcept {
+    if ((word & tag_mask) == tag_node)
+        dispose_node(reinterpret_cast<CVelkToken*>(word));
+    else
+        destroy_function(reinterpret_cast<closure*>(word & ~tag_mask));
+}
+
+}  // namespace velk

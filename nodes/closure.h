@@ -1,0 +1,132 @@
+// velk node model: the run-time side of scopes. A function value (closure)
+// shares the immutable code of its definition and owns one table per block
+// of that code that has run (a block_instance). A call frame holds the
+// parameters of one call. Root, blocks and frames are all scope_links: a
+// lookup goes from one to its parent.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "nodes/composite_tokens.h"
+#include "nodes/value.h"
+
+namespace velk {
+
+struct scope_link {
+    enum class kind_t : std::uint8_t { root, block, frame };
+
+    explicit scope_link(kind_t k) : kind(k) {}
+    scope_link(const scope_link&) = delete;
+    scope_link& operator=(const scope_link&) = delete;
+
+    // Moves this scope to hang from `new_parent` (which may be null).
+    void hang_from(scope_link* new_parent);
+    // What hangs from a scope being deleted hangs from its parent from then
+    // on, so no link ever reaches a deleted scope.
+    void move_hanging_to(scope_link* target);
+
+    const kind_t kind;
+    scope_link* parent = nullptr;
+    // The scopes that hang from this one (top blocks of function values and
+    // call frames; a nested block hangs from its enclosing block for ever).
+    scope_link* first_hanging = nullptr;
+    scope_link* next_hanging = nullptr;
+    scope_link* prev_hanging = nullptr;
+};
+
+// The root scope: the built-ins and whatever replaced them, by symbol.
+struct root_scope : scope_link {
+    root_scope() : scope_link(kind_t::root) {}
+    ~root_scope();
+    // Makes room for every symbol interned so far.
+    void grow() {
+        if (slots.size() < symbols.size()) slots.resize(symbols.size());
+    }
+
+    symbol_table symbols;
+    std::vector<value> slots;
+};
+
+struct closure;
+
+// The bindings of one block of a function value (or of the script).
+struct block_instance : scope_link {
+    block_instance(const token_body& block, closure& function);
+    ~block_instance();
+
+    const token_body* code;
+    closure* owner;
+    // One slot per name the block can bind (token_body::assigns); a slot
+    // that holds nothing is a name not bound yet.
+    value* slots;
+};
+
+// A function value, or the running script (a function of no parameters
+// whose top block is the script's block).
+struct closure : counted {
+    closure(node_ptr code_node, const token_body& top_block, const token_fndef* definition_node);
+    ~closure();
+
+    // The instance of a block of this function that is running or has run.
+    block_instance& instance(std::uint32_t index) { return index == 0 ? top : *nested[index - 1]; }
+    block_instance* find_instance(std::uint32_t index) {
+        if (index == 0) return &top;
+        return nested ? nested[index - 1] : nullptr;
+    }
+    // The instance of a nested block, made the first time the block runs.
+    block_instance& enter(const token_body& block) {
+        if (nested && nested[block.unit_index - 1]) return *nested[block.unit_index - 1];
+        return make_nested(block);
+    }
+    block_instance& make_nested(const token_body& block);
+
+    node_ptr code;                     // the definition, or the script's block
+    const token_fndef* definition;     // null for the script
+    block_instance top;
+    block_instance** nested = nullptr;  // unit_size - 1 entries once a nested block has run
+};
+
+// A new function value of `definition`, with no names bound yet, hanging
+// from `scope`.
+value make_function(const token_fndef& definition, scope_link& scope);
+
+// The parameters of one call of a user-defined function. While the call runs
+// the function's top block hangs from the frame.
+struct call_frame : scope_link {
+    call_frame(closure& function, value* parameter_slots)
+        : scope_link(kind_t::frame), running(&function), slots(parameter_slots) {}
+
+    // Hangs the function's top block from this frame, and this frame where
+    // the block hung.
+    void enter();
+    // Puts the function's block back where this frame hangs now.
+    void leave();
+
+    // A binding of this frame, or null.
+    value* find(symbol name) const {
+        const std::vector<symbol>& names = running->definition->frame_names;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return &slots[i];
+        return nullptr;
+    }
+
+    closure* running;
+    value* slots;
+    // The oldest of the consecutive frames of this function that this one
+    // continues (recursion): they all bind the same names, so a lookup that
+    // misses this frame can go on from run_head's parent.
+    call_frame* run_head = this;
+};
+
+// A copy of a function value with copies of its tables, hanging from `scope`.
+value copy_function(const closure& original, scope_link& scope);
+
+// A copy of a value, as a variable reference yields it: function values are
+// copied with their tables, other values are immutable and shared.
+inline value clone_value(const value& original, scope_link& scope) {
+    return original.is_function() ? copy_function(*original.as_function(), scope) : original.share();
+}
+
+}  // namespace velk

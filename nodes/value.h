@@ -1,0 +1,93 @@
+// velk node model: value, the one-word result of evaluation and content of a
+// binding. Integers, error values and built-in functions are held in the word
+// itself; everything else is a pointer to a shared, immutable node of the
+// parsed code or to a function value (a closure), both reference counted.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "nodes/token.h"
+
+namespace velk {
+
+struct closure;
+
+enum class value_kind : std::uint8_t { nothing, integer, error, builtin, node, function };
+
+class value {
+public:
+    value() = default;
+    value(const value&) = delete;
+    value& operator=(const value&) = delete;
+    value(value&& other) noexcept : word_(std::exchange(other.word_, 0)) {}
+    value& operator=(value&& other) noexcept {
+        std::uintptr_t old = std::exchange(word_, std::exchange(other.word_, 0));
+        release(old);
+        return *this;
+    }
+    ~value() { release(word_); }
+
+    static value integer(std::int32_t number) {
+        return value((std::uintptr_t{static_cast<std::uint32_t>(number)} << 32) | tag_integer);
+    }
+    static value error() { return value(tag_error); }
+    static value builtin(std::uint32_t id) { return value((std::uintptr_t{id} << 32) | tag_builtin); }
+    // A new reference to a node of the code (the node stays shared).
+    static value of_node(const CVelkToken* node) {
+        ++const_cast<CVelkToken*>(node)->shared_count;
+        return value(reinterpret_cast<std::uintptr_t>(node));
+    }
+    // Takes over a closure that has just been made (its count is already 1).
+    static value adopt_function(closure* function) { return value(reinterpret_cast<std::uintptr_t>(function) | tag_function); }
+    // A second reference to the same closure: only a running call holds one,
+    // so that the closure outlives a rebinding of its name.
+    value share() const {
+        if (word_ & pointer_tags) return value(word_);  // not a pointer
+        ++counter(word_)->shared_count;
+        return value(word_);
+    }
+
+    value_kind kind() const {
+        switch (word_ & tag_mask) {
+        case tag_node: return word_ ? value_kind::node : value_kind::nothing;
+        case tag_integer: return value_kind::integer;
+        case tag_function: return value_kind::function;
+        case tag_builtin: return value_kind::builtin;
+        default: return value_kind::error;
+        }
+    }
+    explicit operator bool() const { return word_ != 0; }
+    bool is_integer() const { return (word_ & tag_mask) == tag_integer; }
+    bool is_function() const { return (word_ & tag_mask) == tag_function; }
+    bool is_builtin() const { return (word_ & tag_mask) == tag_builtin; }
+    bool is_node() const { return word_ != 0 && (word_ & tag_mask) == tag_node; }
+
+    std::int32_t as_integer() const { return static_cast<std::int32_t>(static_cast<std::uint32_t>(word_ >> 32)); }
+    std::uint32_t builtin_id() const { return static_cast<std::uint32_t>(word_ >> 32); }
+    const CVelkToken* as_node() const { return reinterpret_cast<const CVelkToken*>(word_); }
+    closure* as_function() const { return reinterpret_cast<closure*>(word_ & ~tag_mask); }
+
+private:
+    static constexpr std::uintptr_t tag_mask = 7;
+    static constexpr std::uintptr_t tag_node = 0, tag_integer = 1, tag_function = 2, tag_builtin = 3, tag_error = 4;
+    static constexpr std::uintptr_t pointer_tags = 5;  // integer, builtin, error: bit 0 or 2
+
+    explicit value(std::uintptr_t word) : word_(word) {}
+
+    // The count of a node or closure; a closure's count is its first base.
+    static counted* counter(std::uintptr_t word) {
+        if ((word & tag_mask) == tag_node) return reinterpret_cast<CVelkToken*>(word);
+        return reinterpret_cast<counted*>(word & ~tag_mask);
+    }
+    static void release(std::uintptr_t word) {
+        if (!word || (word & pointer_tags)) return;
+        if (--counter(word)->shared_count == 0) destroy(word);
+    }
+    // Deletes the node or closure whose last reference was just dropped.
+    static void destroy(std::uintptr_t word) noexcept;
+
+    std::uintptr_t word_ = 0;
+};
+
+}  // namespace velk

@@ -1,0 +1,151 @@
+// velk parser: the resolver. Assignments bind in the block they run in: the
+// nearest block that holds them as a statement or inside the arguments of a
+// call. Blocks and definitions start scopes of their own; the right-hand side
+// of an assignment is never run where it is written (a definition there
+// becomes a function value with its own blocks).
+#include "parser/resolver.h"
+
+#include <vector>
+
+#include "nodes/leaf_tokens.h"
+#include "runtime/stack_guard.h"
+
+namespace velk {
+namespace {
+
+// Blocks with more names than this get a hashed index of their slots.
+constexpr std::size_t indexed_block_size = 8;
+
+class resolver {
+public:
+    explicit resolver(symbol_table& symbols) : symbols_(symbols) {}
+
+    void resolve_unit_top(token_body& top) {
+        const std::uint32_t id = ++unit_count_;
+        std::uint32_t next_index = 1;
+        top.enclosing = nullptr;
+        top.unit_index = 0;
+        visit_block(top, unit{id, &next_index});
+        top.unit_size = next_index;
+    }
+
+private:
+    struct unit {
+        std::uint32_t id;
+        std::uint32_t* next_index;
+    };
+    struct binder {
+        std::uint32_t unit_id;
+        slot_address where;
+    };
+
+    void visit_block(token_body& block, unit current) {
+        if (stack_guard::exhausted()) return;
+        for (const node_ptr& statement : block.statements) collect(*statement, block);
+        for (symbol name : block.assigns) slot_of_symbol_[name] = -1;
+        if (block.assigns.size() > indexed_block_size) {
+            block.slot_index = std::make_unique<std::unordered_map<symbol, std::uint32_t>>();
+            for (std::uint32_t i = 0; i < block.assigns.size(); ++i) block.slot_index->emplace(block.assigns[i], i);
+        }
+        for (std::uint32_t i = 0; i < block.assigns.size(); ++i) {
+            binders_[block.assigns[i]].push_back({current.id, {block.unit_index, i}});
+            symbols_.note_bound_outside_root(block.assigns[i]);
+        }
+        for (const node_ptr& statement : block.statements) visit(*statement, block, current);
+        for (symbol name : block.assigns) binders_[name].pop_back();
+    }
+
+    symbol intern(const std::string& name) {
+        const symbol id = symbols_.intern(name);
+        if (binders_.size() <= id) {
+            binders_.resize(id + 1);
+            slot_of_symbol_.resize(id + 1, -1);
+        }
+        return id;
+    }
+
+    // Adds the targets of the assignments that run in `block`.
+    void collect(CVelkToken& node, token_body& block) {
+        if (stack_guard::exhausted()) return;
+        if (node.kind_code == KIND_ASSIGN) {
+            auto& assignment = static_cast<token_assign&>(node);
+            const symbol name = intern(assignment.target_name);
+            if (slot_of_symbol_[name] < 0) {
+                slot_of_symbol_[name] = static_cast<std::int32_t>(block.assigns.size());
+                block.assigns.push_back(name);
+            }
+            assignment.site.own_slot = static_cast<std::uint32_t>(slot_of_symbol_[name]);
+        } else if (node.kind_code == KIND_FNCALL) {
+            for (const node_ptr& argument : static_cast<token_fncall&>(node).arguments) collect(*argument, block);
+        }
+    }
+
+    void resolve_site(name_site& site, const std::string& name, unit current) {
+        site.name = intern(name);
+        site.candidates.clear();
+        const std::vector<binder>& stack = binders_[site.name];
+        for (auto it = stack.rbegin(); it != stack.rend() && it->unit_id == current.id; ++it)
+            site.candidates.push_back(it->where);
+    }
+
+    void visit(CVelkToken& node, token_body& block, unit current) {
+        if (stack_guard::exhausted()) return;
+        switch (node.kind_code) {
+        case KIND_VARNAME: {
+            auto& reference = static_cast<token_varname&>(node);
+            resolve_site(reference.site, reference.var_name, current);
+            return;
+        }
+        case KIND_FNCALL: {
+            auto& call = static_cast<token_fncall&>(node);
+            resolve_site(call.site, call.callee_name, current);
+            for (const node_ptr& argument : call.arguments) visit(*argument, block, current);
+            return;
+        }
+        case KIND_ASSIGN: {
+            auto& assignment = static_cast<token_assign&>(node);
+            const std::uint32_t own_slot = assignment.site.own_slot;
+            resolve_site(assignment.site, assignment.target_name, current);
+            assignment.site.own_slot = own_slot;
+            if (assignment.source_node && assignment.source_node->kind_code == KIND_FNDEF)
+                resolve_definition(static_cast<token_fndef&>(*assignment.source_node));
+            return;
+        }
+        case KIND_BODY: {
+            auto& nested = static_cast<token_body&>(node);
+            nested.enclosing = &block;
+            nested.unit_index = (*current.next_index)++;
+            visit_block(nested, current);
+            return;
+        }
+        default: return;  // literals; a definition here is never run
+        }
+    }
+
+    void resolve_definition(token_fndef& definition) {
+        definition.frame_names.clear();
+        definition.param_slots.clear();
+        for (const std::string& name : definition.param_names) {
+            const symbol id = intern(name);
+            symbols_.note_bound_outside_root(id);
+            std::uint32_t slot = 0;
+            while (slot < definition.frame_names.size() && definition.frame_names[slot] != id) ++slot;
+            if (slot == definition.frame_names.size()) definition.frame_names.push_back(id);
+            definition.param_slots.push_back(slot);
+        }
+        resolve_unit_top(*definition.block);
+    }
+
+    symbol_table& symbols_;
+    std::vector<std::vector<binder>> binders_;
+    std::vector<std::int32_t> slot_of_symbol_;
+    std::uint32_t unit_count_ = 0;
+};
+
+}  // namespace
+
+void resolve_script(token_body& script, symbol_table& symbols) {
+    resolver(symbols).resolve_unit_top(script);
+}
+
+}  // namespace velk
