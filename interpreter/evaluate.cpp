@@ -70,8 +70,8 @@ value CVelkInterpreter::evaluate(const CVelkToken& start, block_instance& start_
             }
             if ((id == BUILTIN_MATHSUB || id == BUILTIN_MATHADD) && call.arguments.size() == 2) {
                 value pair[2];
-                pair[0] = evaluate(*call.arguments[0], *scope);
-                pair[1] = evaluate(*call.arguments[1], *scope);
+                pair[0] = evaluate_operand(*call.arguments[0], *scope);
+                pair[1] = evaluate_operand(*call.arguments[1], *scope);
                 if (stack_guard::tripped()) return value();
                 return id == BUILTIN_MATHSUB ? subtract_numbers(*this, pair) : add_numbers(*this, pair);
             }
@@ -81,12 +81,6 @@ value CVelkInterpreter::evaluate(const CVelkToken& start, block_instance& start_
         default: return fail("Runtime error: Invalid object in AST\n");
         }
     }
-}
-
-value CVelkInterpreter::evaluate_reference(const token_varname& reference, block_instance& scope) {
-    const value* bound = find_binding(scope, reference.site, root_);
-    if (!bound || !*bound) return fail("Runtime error: Unknown variable\n");
-    return clone_value(*bound, scope);
 }
 
 value CVelkInterpreter::evaluate_assignment(const token_assign& assignment, block_instance& scope) {
@@ -108,7 +102,8 @@ value CVelkInterpreter::call_user(const value& bound, const token_fncall& call, 
     std::unique_ptr<value[]> many_slots;
     value* slots = inline_slots;
     if (slot_count > inline_values) slots = (many_slots = std::make_unique<value[]>(slot_count)).get();
-    for (std::size_t i = 0; i < count; ++i) slots[definition.param_slots[i]] = evaluate(*call.arguments[i], scope);
+    for (std::size_t i = 0; i < count; ++i)
+        slots[definition.param_slots[i]] = evaluate_operand(*call.arguments[i], scope);
     if (stack_guard::tripped()) return value();
     call_frame frame(function, slots);
     frame.enter();
@@ -136,7 +131,7 @@ value CVelkInterpreter::call_builtin(std::uint32_t id, const token_fncall& call,
     std::unique_ptr<value[]> many_arguments;
     value* arguments = inline_arguments;
     if (count > inline_values) arguments = (many_arguments = std::make_unique<value[]>(count)).get();
-    for (std::size_t i = 0; i < count; ++i) arguments[i] = evaluate(*call.arguments[i], scope);
+    for (std::size_t i = 0; i < count; ++i) arguments[i] = evaluate_operand(*call.arguments[i], scope);
     if (stack_guard::tripped()) return value();
     request.values = std::span<const value>(arguments, count);
     return row.entry(request);

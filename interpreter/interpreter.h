@@ -6,6 +6,7 @@
 
 #include "builtins/native.h"
 #include "nodes/leaf_tokens.h"
+#include "nodes/scope.h"
 #include "velk/sinks.h"
 
 namespace velk {
@@ -33,8 +34,18 @@ public:
     root_scope& root() { return root_; }
 
 private:
+    // An argument: literals and references, the commonest, without a call.
+    value evaluate_operand(const CVelkToken& node, block_instance& scope) {
+        if (node.kind_code == KIND_NUM) return value::integer(static_cast<const token_num&>(node).number);
+        if (node.kind_code == KIND_VARNAME) return evaluate_reference(static_cast<const token_varname&>(node), scope);
+        return evaluate(node, scope);
+    }
     value run_block(block_instance& block);
-    value evaluate_reference(const token_varname& reference, block_instance& scope);
+    value evaluate_reference(const token_varname& reference, block_instance& scope) {
+        const value* bound = find_binding(scope, reference.site, root_);
+        if (!bound || !*bound) return fail("Runtime error: Unknown variable\n");
+        return clone_value(*bound, scope);
+    }
     [[gnu::noinline]] value evaluate_assignment(const token_assign& assignment, block_instance& scope);
     [[gnu::noinline]] value call_user(const value& function, const token_fncall& call, block_instance& scope);
     [[gnu::noinline]] value call_builtin(std::uint32_t id, const token_fncall& call, block_instance& scope);

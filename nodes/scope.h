@@ -28,6 +28,13 @@ inline value* find_binding(block_instance& scope, const name_site& site, root_sc
         value& slot = owner.instance(candidate.block).slots[candidate.slot];
         if (slot) return &slot;
     }
+    if (site.in_function) {
+        // Code of a function runs only in a call of it, so its top block
+        // hangs from the frame of the newest call.
+        auto* frame = static_cast<call_frame*>(owner.top.parent);
+        if (site.frame_slot >= 0) return &frame->slots[site.frame_slot];
+        return search_outward(frame->run_head->parent, site.name, &site, root);
+    }
     return search_outward(owner.top.parent, site.name, &site, root);
 }
 

@@ -20,12 +20,12 @@ class resolver {
 public:
     explicit resolver(symbol_table& symbols) : symbols_(symbols) {}
 
-    void resolve_unit_top(token_body& top) {
+    void resolve_unit_top(token_body& top, const token_fndef* definition = nullptr) {
         const std::uint32_t id = ++unit_count_;
         std::uint32_t next_index = 1;
         top.enclosing = nullptr;
         top.unit_index = 0;
-        visit_block(top, unit{id, &next_index});
+        visit_block(top, unit{id, &next_index, definition});
         top.unit_size = next_index;
     }
 
@@ -33,6 +33,7 @@ private:
     struct unit {
         std::uint32_t id;
         std::uint32_t* next_index;
+        const token_fndef* definition;  // null for the script
     };
     struct binder {
         std::uint32_t unit_id;
@@ -86,6 +87,13 @@ private:
         const std::vector<binder>& stack = binders_[site.name];
         for (auto it = stack.rbegin(); it != stack.rend() && it->unit_id == current.id; ++it)
             site.candidates.push_back(it->where);
+        site.in_function = current.definition != nullptr;
+        site.frame_slot = -1;
+        if (site.in_function) {
+            const std::vector<symbol>& names = current.definition->frame_names;
+            for (std::size_t i = 0; i < names.size(); ++i)
+                if (names[i] == site.name) site.frame_slot = static_cast<std::int32_t>(i);
+        }
     }
 
     void visit(CVelkToken& node, token_body& block, unit current) {
@@ -133,7 +141,7 @@ private:
             if (slot == definition.frame_names.size()) definition.frame_names.push_back(id);
             definition.param_slots.push_back(slot);
         }
-        resolve_unit_top(*definition.block);
+        resolve_unit_top(*definition.block, &definition);
     }
 
     symbol_table& symbols_;
