@@ -2,6 +2,7 @@
 // deleting them, and hanging scopes from one another.
 #include "nodes/closure.h"
 
+#include <atomic>
 #include <new>
 #include <type_traits>
 
@@ -28,8 +29,50 @@ void scope_link::hang_from(scope_link* new_parent) {
     new_parent->first_hanging = this;
 }
 
+namespace {
+// Bumped whenever a deleted scope hands what hung from it to its parent.
+std::atomic<std::uint64_t> rehang_epoch{1};
+
+const token_body* unit_of(const scope_link& scope) {
+    if (scope.kind == scope_link::kind_t::block) return static_cast<const block_instance&>(scope).owner->top.code;
+    if (scope.kind == scope_link::kind_t::frame) return static_cast<const call_frame&>(scope).running->top.code;
+    return nullptr;
+}
+}  // namespace
+
 void scope_link::move_hanging_to(scope_link* target) {
+    if (!first_hanging) return;
+    rehang_epoch.fetch_add(1, std::memory_order_relaxed);
     while (first_hanging) first_hanging->hang_from(target);
+}
+
+scope_link* unit_exit(scope_link& at) {
+    const token_body* unit = unit_of(at);
+    const std::uint64_t epoch = rehang_epoch.load(std::memory_order_relaxed);
+    thread_local std::vector<closure*> visited;
+    visited.clear();
+    scope_link* next = &at;
+    // Walk outward through the scopes of `unit`, using and then filling the
+    // cache of each function value met.
+    while (next && unit_of(*next) == unit) {
+        closure* owner = nullptr;
+        if (next->kind == scope_link::kind_t::block) {
+            owner = static_cast<block_instance*>(next)->owner;
+            if (owner->exit_epoch == epoch) {
+                next = owner->exit_cache;
+                break;
+            }
+            visited.push_back(owner);
+            next = owner->top.parent;
+        } else {
+            next = static_cast<call_frame*>(next)->run_head->parent;
+        }
+    }
+    for (closure* owner : visited) {
+        owner->exit_cache = next;
+        owner->exit_epoch = epoch;
+    }
+    return next;
 }
 
 root_scope::~root_scope() {

@@ -86,7 +86,20 @@ struct closure : counted {
     const token_fndef* definition;     // null for the script
     block_instance top;
     block_instance** nested = nullptr;  // unit_size - 1 entries once a nested block has run
+
+    // The first scope outward from this function's blocks that belongs to
+    // another function (or to the script): see unit_exit().
+    scope_link* exit_cache = nullptr;
+    std::uint64_t exit_epoch = 0;
 };
+
+// The first scope met going outward from `at` (a block or a frame) that does
+// not belong to the same function's code. No scope of that code can bind a
+// name outside its unit_names, so a lookup of such a name can jump there.
+// Why the cache is exact: a call only puts frames of the same function
+// between a block and its parent, which changes no exit; only a deleted
+// scope changes one, and that bumps the epoch.
+scope_link* unit_exit(scope_link& at);
 
 // A new function value of `definition`, with no names bound yet, hanging
 // from `scope`.

@@ -30,12 +30,21 @@ value* search_outward(scope_link* at, symbol name, const name_site* cache, root_
             return name < root.slots.size() ? &root.slots[name] : nullptr;
         case scope_link::kind_t::frame: {
             auto* frame = static_cast<call_frame*>(at);
+            if (!frame->running->top.code->unit_may_bind(name)) {
+                at = unit_exit(*frame);
+                break;
+            }
             if (value* bound = frame->find(name)) return bound;
             at = frame->run_head->parent;
             break;
         }
         case scope_link::kind_t::block: {
             auto* block = static_cast<block_instance*>(at);
+            if (!block->owner->top.code->unit_may_bind(name)) {
+                at = unit_exit(*block);
+                cache = nullptr;
+                break;
+            }
             const std::vector<slot_address>* candidates = &scratch;
             if (cache && cache->outer_block == block->code->serial) {
                 candidates = &cache->outer_candidates;

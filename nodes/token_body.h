@@ -3,6 +3,7 @@
 // function value that holds the block, so the code itself stays immutable.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -35,6 +36,13 @@ public:
     std::uint32_t unit_index = 0;
     // For a top block: how many blocks its function holds.
     std::uint32_t unit_size = 1;
+    // For a top block: every name some scope of its function can bind (the
+    // assignments of all its blocks and the parameters), sorted. A lookup of
+    // any other name passes over all the scopes of the function at once.
+    std::vector<symbol> unit_names;
+    bool unit_may_bind(symbol name) const {
+        return std::binary_search(unit_names.begin(), unit_names.end(), name);
+    }
 
     // Unique among all blocks ever made, so that a cache keyed by it cannot
     // mistake a new block for a deleted one at the same address.

@@ -5,6 +5,7 @@
 // becomes a function value with its own blocks).
 #include "parser/resolver.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "nodes/leaf_tokens.h"
@@ -25,8 +26,13 @@ public:
         std::uint32_t next_index = 1;
         top.enclosing = nullptr;
         top.unit_index = 0;
-        visit_block(top, unit{id, &next_index, definition});
+        std::vector<symbol> names;
+        if (definition) names = definition->frame_names;
+        visit_block(top, unit{id, &next_index, definition, &names});
         top.unit_size = next_index;
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        top.unit_names = std::move(names);
     }
 
 private:
@@ -34,6 +40,7 @@ private:
         std::uint32_t id;
         std::uint32_t* next_index;
         const token_fndef* definition;  // null for the script
+        std::vector<symbol>* names;      // every name the unit binds
     };
     struct binder {
         std::uint32_t unit_id;
@@ -48,6 +55,7 @@ private:
             block.slot_index = std::make_unique<std::unordered_map<symbol, std::uint32_t>>();
             for (std::uint32_t i = 0; i < block.assigns.size(); ++i) block.slot_index->emplace(block.assigns[i], i);
         }
+        current.names->insert(current.names->end(), block.assigns.begin(), block.assigns.end());
         for (std::uint32_t i = 0; i < block.assigns.size(); ++i) {
             binders_[block.assigns[i]].push_back({current.id, {block.unit_index, i}});
             symbols_.note_bound_outside_root(block.assigns[i]);
