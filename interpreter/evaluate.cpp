@@ -45,7 +45,7 @@ value CVelkInterpreter::evaluate(const CVelkToken& start, block_instance& start_
         case KIND_BODY: {
             const auto& block = *static_cast<const token_body*>(node);
             if (block.statements.empty()) return value();
-            block_instance& own = scope->owner->enter(block);
+            block_instance& own = block.assigns.empty() ? *scope : scope->owner->enter(block);
             const std::size_t last = block.statements.size() - 1;
             for (std::size_t i = 0; i < last; ++i) evaluate(*block.statements[i], own);
             node = block.statements[last].get();

@@ -75,7 +75,9 @@ struct closure : counted {
         if (index == 0) return &top;
         return nested ? nested[index - 1] : nullptr;
     }
-    // The instance of a nested block, made the first time the block runs.
+    // The instance of a nested block that binds names, made the first time
+    // the block runs. (A block that binds none runs in the instance of the
+    // block it is written in: no lookup can tell the two apart.)
     block_instance& enter(const token_body& block) {
         if (nested && nested[block.unit_index - 1]) return *nested[block.unit_index - 1];
         return make_nested(block);

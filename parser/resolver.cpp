@@ -28,7 +28,8 @@ public:
         top.unit_index = 0;
         std::vector<symbol> names;
         if (definition) names = definition->frame_names;
-        visit_block(top, unit{id, &next_index, definition, &names});
+        const unit current{id, &next_index, definition, &names};
+        walk_unit(top, current);
         top.unit_size = next_index;
         std::sort(names.begin(), names.end());
         names.erase(std::unique(names.begin(), names.end()), names.end());
@@ -47,9 +48,63 @@ private:
         slot_address where;
     };
 
-    void visit_block(token_body& block, unit current) {
-        if (stack_guard::exhausted()) return;
+    struct task {
+        CVelkToken* node;     // what to visit, or the block to close when `closing`
+        token_body* block;    // the block the node runs in
+        bool closing;
+    };
+
+    // Walks the blocks of one function (or of the script) with a work list,
+    // not recursion, so that blocks nested as deep as the parser reads them
+    // cost no native stack here. Only a definition starts a nested walk.
+    void walk_unit(token_body& top, const unit& current) {
+        std::vector<task> tasks;
+        auto open = [&](token_body& block) {
+            open_block(block, current);
+            if (!block.assigns.empty()) tasks.push_back({&block, &block, true});
+            for (auto it = block.statements.rbegin(); it != block.statements.rend(); ++it)
+                tasks.push_back({it->get(), &block, false});
+        };
+        open(top);
+        while (!tasks.empty()) {
+            if (stack_guard::exhausted()) return;
+            const task next = tasks.back();
+            tasks.pop_back();
+            if (next.closing) {
+                close_block(static_cast<token_body&>(*next.node));
+                continue;
+            }
+            switch (next.node->kind_code) {
+            case KIND_VARNAME: {
+                auto& reference = static_cast<token_varname&>(*next.node);
+                resolve_site(reference.site, reference.var_name, current);
+                break;
+            }
+            case KIND_FNCALL: {
+                auto& call = static_cast<token_fncall&>(*next.node);
+                resolve_site(call.site, call.callee_name, current);
+                for (auto it = call.arguments.rbegin(); it != call.arguments.rend(); ++it)
+                    tasks.push_back({it->get(), next.block, false});
+                break;
+            }
+            case KIND_ASSIGN: resolve_assignment(static_cast<token_assign&>(*next.node), current); break;
+            case KIND_BODY: {
+                auto& nested = static_cast<token_body&>(*next.node);
+                nested.enclosing = next.block;
+                open(nested);
+                break;
+            }
+            default: break;  // literals; a definition here is never run
+            }
+        }
+    }
+
+    void open_block(token_body& block, const unit& current) {
         for (const node_ptr& statement : block.statements) collect(*statement, block);
+        // Only a block that binds names needs a table of its own; one that
+        // binds none runs in its enclosing block's table.
+        if (block.enclosing)
+            block.unit_index = block.assigns.empty() ? block.enclosing->unit_index : (*current.next_index)++;
         for (symbol name : block.assigns) slot_of_symbol_[name] = -1;
         if (block.assigns.size() > indexed_block_size) {
             block.slot_index = std::make_unique<std::unordered_map<symbol, std::uint32_t>>();
@@ -60,7 +115,9 @@ private:
             binders_[block.assigns[i]].push_back({current.id, {block.unit_index, i}});
             symbols_.note_bound_outside_root(block.assigns[i]);
         }
-        for (const node_ptr& statement : block.statements) visit(*statement, block, current);
+    }
+
+    void close_block(token_body& block) {
         for (symbol name : block.assigns) binders_[name].pop_back();
     }
 
@@ -89,7 +146,7 @@ private:
         }
     }
 
-    void resolve_site(name_site& site, const std::string& name, unit current) {
+    void resolve_site(name_site& site, const std::string& name, const unit& current) {
         site.name = intern(name);
         site.candidates.clear();
         const std::vector<binder>& stack = binders_[site.name];
@@ -104,38 +161,12 @@ private:
         }
     }
 
-    void visit(CVelkToken& node, token_body& block, unit current) {
-        if (stack_guard::exhausted()) return;
-        switch (node.kind_code) {
-        case KIND_VARNAME: {
-            auto& reference = static_cast<token_varname&>(node);
-            resolve_site(reference.site, reference.var_name, current);
-            return;
-        }
-        case KIND_FNCALL: {
-            auto& call = static_cast<token_fncall&>(node);
-            resolve_site(call.site, call.callee_name, current);
-            for (const node_ptr& argument : call.arguments) visit(*argument, block, current);
-            return;
-        }
-        case KIND_ASSIGN: {
-            auto& assignment = static_cast<token_assign&>(node);
-            const std::uint32_t own_slot = assignment.site.own_slot;
-            resolve_site(assignment.site, assignment.target_name, current);
-            assignment.site.own_slot = own_slot;
-            if (assignment.source_node && assignment.source_node->kind_code == KIND_FNDEF)
-                resolve_definition(static_cast<token_fndef&>(*assignment.source_node));
-            return;
-        }
-        case KIND_BODY: {
-            auto& nested = static_cast<token_body&>(node);
-            nested.enclosing = &block;
-            nested.unit_index = (*current.next_index)++;
-            visit_block(nested, current);
-            return;
-        }
-        default: return;  // literals; a definition here is never run
-        }
+    void resolve_assignment(token_assign& assignment, const unit& current) {
+        const std::uint32_t own_slot = assignment.site.own_slot;
+        resolve_site(assignment.site, assignment.target_name, current);
+        assignment.site.own_slot = own_slot;
+        if (assignment.source_node && assignment.source_node->kind_code == KIND_FNDEF)
+            resolve_definition(static_cast<token_fndef&>(*assignment.source_node));
     }
 
     void resolve_definition(token_fndef& definition) {
