@@ -89,23 +89,19 @@ value CVelkInterpreter::evaluate_assignment(const token_assign& assignment, bloc
     return assignment.source_node->clone(scope);
 }
 
+value CVelkInterpreter::evaluate_argument(const CVelkToken& node, block_instance& scope) {
+    return evaluate_operand(node, scope);
+}
+
 value CVelkInterpreter::call_user(const value& bound, const token_fncall& call, block_instance& scope) {
     closure& function = *bound.as_function();
     const token_fndef& definition = *function.definition;
     const std::size_t count = call.arguments.size();
     if (definition.param_names.size() != count) return fail("Runtime error: Invalid signature for function call\n");
-    // The call holds its function: rebinding the name while the call runs
-    // (in an argument or in the body) must not delete the running code.
-    const value running = bound.share();
-    const std::size_t slot_count = definition.frame_names.size();
-    value inline_slots[inline_values];
-    std::unique_ptr<value[]> many_slots;
-    value* slots = inline_slots;
-    if (slot_count > inline_values) slots = (many_slots = std::make_unique<value[]>(slot_count)).get();
+    call_frame frame(function, definition.frame_names.size());
     for (std::size_t i = 0; i < count; ++i)
-        slots[definition.param_slots[i]] = evaluate_operand(*call.arguments[i], scope);
+        frame.slots[definition.param_slots[i]] = evaluate_argument(*call.arguments[i], scope);
     if (stack_guard::tripped()) return value();
-    call_frame frame(function, slots);
     frame.enter();
     value result;
     const std::vector<node_ptr>& statements = definition.block->statements;

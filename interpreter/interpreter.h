@@ -7,6 +7,7 @@
 #include "builtins/native.h"
 #include "nodes/leaf_tokens.h"
 #include "nodes/scope.h"
+#include "runtime/stack_guard.h"
 #include "velk/sinks.h"
 
 namespace velk {
@@ -35,13 +36,22 @@ public:
 
 private:
     // An argument: literals and references, the commonest, without a call.
-    value evaluate_operand(const CVelkToken& node, block_instance& scope) {
+    // A call of a user-defined function goes straight to the call, which
+    // saves a native frame per level of a recursion written as an argument.
+    [[gnu::always_inline]] value evaluate_operand(const CVelkToken& node, block_instance& scope) {
         if (node.kind_code == KIND_NUM) return value::integer(static_cast<const token_num&>(node).number);
         if (node.kind_code == KIND_VARNAME) return evaluate_reference(static_cast<const token_varname&>(node), scope);
+        if (node.kind_code == KIND_FNCALL && !stack_guard::exhausted()) {
+            const auto& call = static_cast<const token_fncall&>(node);
+            const value* callee = find_binding(scope, call.site, root_);
+            if (callee && callee->is_function()) return call_user(*callee, call, scope);
+        }
         return evaluate(node, scope);
     }
+    // The same, out of line: the frame of a call stays small.
+    [[gnu::noinline]] value evaluate_argument(const CVelkToken& node, block_instance& scope);
     value run_block(block_instance& block);
-    value evaluate_reference(const token_varname& reference, block_instance& scope) {
+    [[gnu::always_inline]] value evaluate_reference(const token_varname& reference, block_instance& scope) {
         const value* bound = find_binding(scope, reference.site, root_);
         if (!bound || !*bound) return fail("Runtime error: Unknown variable\n");
         return clone_value(*bound, scope);

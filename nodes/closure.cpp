@@ -12,23 +12,6 @@ namespace velk {
 
 static_assert(std::is_base_of_v<counted, closure>, "a value finds a closure's count at its start");
 
-void scope_link::hang_from(scope_link* new_parent) {
-    if (parent) {
-        if (prev_hanging)
-            prev_hanging->next_hanging = next_hanging;
-        else
-            parent->first_hanging = next_hanging;
-        if (next_hanging) next_hanging->prev_hanging = prev_hanging;
-    }
-    parent = new_parent;
-    prev_hanging = nullptr;
-    next_hanging = nullptr;
-    if (!new_parent) return;
-    next_hanging = new_parent->first_hanging;
-    if (next_hanging) next_hanging->prev_hanging = this;
-    new_parent->first_hanging = this;
-}
-
 namespace {
 // Bumped whenever a deleted scope hands what hung from it to its parent.
 std::atomic<std::uint64_t> rehang_epoch{1};
@@ -194,22 +177,6 @@ void destroy_function(closure* function) noexcept {
 }
 
 }  // namespace
-
-void call_frame::enter() {
-    closure& function = *running;
-    scope_link* where = function.top.parent;
-    hang_from(where);
-    if (where && where->kind == kind_t::frame) {
-        auto* older = static_cast<call_frame*>(where);
-        if (older->running == &function) run_head = older->run_head;
-    }
-    function.top.hang_from(this);
-}
-
-void call_frame::leave() {
-    running->top.hang_from(parent);
-    hang_from(nullptr);
-}
 
 void value::destroy(std::uintptr_t word) noexcept {
     if ((word & tag_mask) == tag_node)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,22 @@ struct scope_link {
     scope_link& operator=(const scope_link&) = delete;
 
     // Moves this scope to hang from `new_parent` (which may be null).
-    void hang_from(scope_link* new_parent);
+    void hang_from(scope_link* new_parent) {
+        if (parent) {
+            if (prev_hanging)
+                prev_hanging->next_hanging = next_hanging;
+            else
+                parent->first_hanging = next_hanging;
+            if (next_hanging) next_hanging->prev_hanging = prev_hanging;
+        }
+        parent = new_parent;
+        prev_hanging = nullptr;
+        next_hanging = nullptr;
+        if (!new_parent) return;
+        next_hanging = new_parent->first_hanging;
+        if (next_hanging) next_hanging->prev_hanging = this;
+        new_parent->first_hanging = this;
+    }
     // What hangs from a scope being deleted hangs from its parent from then
     // on, so no link ever reaches a deleted scope.
     void move_hanging_to(scope_link* target);
@@ -108,16 +124,49 @@ scope_link* unit_exit(scope_link& at);
 value make_function(const token_fndef& definition, scope_link& scope);
 
 // The parameters of one call of a user-defined function. While the call runs
-// the function's top block hangs from the frame.
+// the function's top block hangs from the frame. The frame holds a reference
+// to the function: rebinding its name while the call runs (in an argument or
+// in the body) must not delete the running code.
 struct call_frame : scope_link {
-    call_frame(closure& function, value* parameter_slots)
-        : scope_link(kind_t::frame), running(&function), slots(parameter_slots) {}
+    // Frames of up to this many parameters keep them in the frame itself; a
+    // frame's size bounds how deep a recursion can go, so this is small.
+    static constexpr std::size_t inline_slots = 2;
+
+    call_frame(closure& function, std::size_t slot_count)
+        : scope_link(kind_t::frame), running(&function), slots(own_slots_) {
+        ++function.shared_count;
+        if (slot_count > inline_slots) {
+            slots = static_cast<value*>(node_pool::allocate(slot_count * sizeof(value)));
+            for (std::size_t i = 0; i < slot_count; ++i) new (&slots[i]) value();
+            heap_count_ = slot_count;
+        }
+    }
+    ~call_frame() {
+        if (heap_count_) {
+            for (std::size_t i = 0; i < heap_count_; ++i) slots[i].~value();
+            node_pool::release(slots, heap_count_ * sizeof(value));
+        }
+        // Drops the frame's reference to the function.
+        value::adopt_function(running);
+    }
 
     // Hangs the function's top block from this frame, and this frame where
     // the block hung.
-    void enter();
+    void enter() {
+        closure& function = *running;
+        scope_link* where = function.top.parent;
+        hang_from(where);
+        if (where && where->kind == kind_t::frame) {
+            auto* older = static_cast<call_frame*>(where);
+            if (older->running == &function) run_head = older->run_head;
+        }
+        function.top.hang_from(this);
+    }
     // Puts the function's block back where this frame hangs now.
-    void leave();
+    void leave() {
+        running->top.hang_from(parent);
+        hang_from(nullptr);
+    }
 
     // A binding of this frame, or null.
     value* find(symbol name) const {
@@ -129,6 +178,8 @@ struct call_frame : scope_link {
 
     closure* running;
     value* slots;
+    std::size_t heap_count_ = 0;
+    value own_slots_[inline_slots];
     // The oldest of the consecutive frames of this function that this one
     // continues (recursion): they all bind the same names, so a lookup that
     // misses this frame can go on from run_head's parent.

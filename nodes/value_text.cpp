@@ -92,18 +92,6 @@ std::string text_form(const value& item) {
     return out;
 }
 
-bool is_true(const value& item) {
-    switch (item.kind()) {
-    case value_kind::nothing:
-    case value_kind::error: return false;
-    case value_kind::integer: return item.as_integer() != 0;
-    case value_kind::builtin:
-    case value_kind::function: return true;
-    case value_kind::node: return item.as_node()->is_true();
-    }
-    return false;
-}
-
 std::string token_string::to_string() const { return '"' + text + '"'; }
 
 std::string token_num::to_string() const {

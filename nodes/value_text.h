@@ -12,6 +12,16 @@ namespace velk {
 void append_text_form(const CVelkToken& node, std::string& out);
 void append_text_form(const value& item, std::string& out);
 std::string text_form(const value& item);
-bool is_true(const value& item);
+inline bool is_true(const value& item) {
+    switch (item.kind()) {
+    case value_kind::nothing:
+    case value_kind::error: return false;
+    case value_kind::integer: return item.as_integer() != 0;
+    case value_kind::builtin:
+    case value_kind::function: return true;
+    case value_kind::node: return item.as_node()->is_true();
+    }
+    return false;
+}
 
 }  // namespace velk
