@@ -68,12 +68,14 @@ value CVelkInterpreter::evaluate(const CVelkToken& start, block_instance& start_
                 if (!node) return result;
                 continue;
             }
-            if ((id == BUILTIN_MATHSUB || id == BUILTIN_MATHADD) && call.arguments.size() == 2) {
+            if (id != BUILTIN_PUTS && call.arguments.size() == 2) {
                 value pair[2];
                 pair[0] = evaluate_operand(*call.arguments[0], *scope);
                 pair[1] = evaluate_operand(*call.arguments[1], *scope);
                 if (stack_guard::tripped()) return value();
-                return id == BUILTIN_MATHSUB ? subtract_numbers(*this, pair) : add_numbers(*this, pair);
+                if (id == BUILTIN_MATHSUB) return subtract_numbers(*this, pair);
+                if (id == BUILTIN_MATHADD) return add_numbers(*this, pair);
+                return multiply_numbers(*this, pair);
             }
             return call_builtin(id, call, *scope);
         }

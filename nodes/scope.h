@@ -33,7 +33,19 @@ inline value* find_binding(block_instance& scope, const name_site& site, root_sc
         // hangs from the frame of the newest call.
         auto* frame = static_cast<call_frame*>(owner.top.parent);
         if (site.frame_slot >= 0) return &frame->slots[site.frame_slot];
-        return search_outward(frame->run_head->parent, site.name, &site, root);
+        scope_link* outward = frame->run_head->parent;
+        // The commonest case (a function calling itself or a neighbour
+        // bound where it was defined): the binding is in the first block
+        // that can hold it, as the site's cache already knows.
+        if (outward->kind == scope_link::kind_t::block) {
+            auto* block = static_cast<block_instance*>(outward);
+            if (site.outer_block == block->code->serial && !site.outer_candidates.empty()) {
+                const slot_address& first = site.outer_candidates.front();
+                block_instance* holder = block->owner->find_instance(first.block);
+                if (holder && holder->slots[first.slot]) return &holder->slots[first.slot];
+            }
+        }
+        return search_outward(outward, site.name, &site, root);
     }
     return search_outward(owner.top.parent, site.name, &site, root);
 }
