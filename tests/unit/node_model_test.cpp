@@ -1,0 +1,93 @@
+// Unit tests of the node model that scripts cannot reach directly: the
+// one-word value, sharing of immutable code, and deletion of deep trees on a
+// small stack.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <climits>
+#include <functional>
+
+#include "nodes/closure.h"
+#include "nodes/leaf_tokens.h"
+#include "nodes/value_text.h"
+
+namespace velk {
+namespace {
+
+TEST(Value, IntegersRoundTripThroughTheWord) {
+    for (std::int32_t number : {0, 1, -1, 7, INT32_MAX, INT32_MIN, -2147483647}) {
+        value word = value::integer(number);
+        EXPECT_TRUE(word.is_integer()) << number;
+        EXPECT_EQ(word.as_integer(), number);
+        EXPECT_EQ(text_form(word), std::to_string(number));
+        EXPECT_EQ(is_true(word), number != 0);
+    }
+}
+
+TEST(Value, EveryKindHasItsTextAndTruth) {
+    struct expectation {
+        value item;
+        value_kind kind;
+        const char* text;
+        bool truth;
+    };
+    auto string_node = make_node<token_string>("a\"b");
+    expectation cases[] = {
+        {value(), value_kind::nothing, "", false},
+        {value::error(), value_kind::error, "##INTERNAL", false},
+        {value::builtin(4), value_kind::builtin, "##NATIVE", true},
+        {value::of_node(string_node.get()), value_kind::node, "\"a\"b\"", true},
+    };
+    for (const expectation& each : cases) {
+        EXPECT_EQ(each.item.kind(), each.kind);
+        EXPECT_EQ(text_form(each.item), each.text);
+        EXPECT_EQ(is_true(each.item), each.truth);
+    }
+}
+
+TEST(Value, ASharedNodeLivesUntilItsLastReferenceGoes) {
+    auto node = make_node<token_string>("kept");
+    value first = value::of_node(node.get());
+    value second = first.share();
+    node.reset();
+    first = value();
+    // The node is still held by `second`; reading it must be valid (the
+    // sanitizer builds catch a use after free here).
+    EXPECT_EQ(text_form(second), "\"kept\"");
+}
+
+// Runs `work` on a thread with a small stack, so that recursion as deep as
+// the data would overflow it.
+void on_small_stack(const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    pthread_t thread;
+    auto start = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, start, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+TEST(Deletion, DeepTreesAreDeletedWithoutRecursion) {
+    auto top = make_node<token_body>();
+    token_body* innermost = top.get();
+    for (int i = 0; i < 1'000'000; ++i) {
+        auto inner = make_node<token_body>();
+        token_body* next = inner.get();
+        innermost->statements.push_back(std::move(inner));
+        innermost = next;
+    }
+    bool deleted = false;
+    on_small_stack([&] {
+        top.reset();
+        deleted = true;
+    });
+    EXPECT_TRUE(deleted);
+}
+
+}  // namespace
+}  // namespace velk
