@@ -14,7 +14,7 @@ namespace velk {
 // run (a block, which the caller evaluates in `scope`), or null when there is
 // none to run; `result` then holds the call's value (an error value, or 0).
 template <class Host>
-const CVelkToken* choose_branch(Host& host, std::span<const node_ptr> arguments, block_instance& scope,
+[[gnu::always_inline]] inline const CVelkToken* choose_branch(Host& host, std::span<const node_ptr> arguments, block_instance& scope,
                                 value& result) {
     const std::size_t count = arguments.size();
     auto is_block = [](const node_ptr& node) { return node->kind_code == KIND_BODY; };

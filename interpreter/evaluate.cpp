@@ -68,15 +68,7 @@ value CVelkInterpreter::evaluate(const CVelkToken& start, block_instance& start_
                 if (!node) return result;
                 continue;
             }
-            if (id != BUILTIN_PUTS && call.arguments.size() == 2) {
-                value pair[2];
-                pair[0] = evaluate_operand(*call.arguments[0], *scope);
-                pair[1] = evaluate_operand(*call.arguments[1], *scope);
-                if (stack_guard::tripped()) return value();
-                if (id == BUILTIN_MATHSUB) return subtract_numbers(*this, pair);
-                if (id == BUILTIN_MATHADD) return add_numbers(*this, pair);
-                return multiply_numbers(*this, pair);
-            }
+            if (is_arithmetic_pair(id, call)) return evaluate_arithmetic(id, call, *scope);
             return call_builtin(id, call, *scope);
         }
         case KIND_ASSIGN: return evaluate_assignment(*static_cast<const token_assign*>(node), *scope);

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "builtins/math.h"
 #include "builtins/native.h"
 #include "nodes/leaf_tokens.h"
 #include "nodes/scope.h"
@@ -47,6 +48,20 @@ private:
             if (callee && callee->is_function()) return call_user(*callee, call, scope);
         }
         return evaluate(node, scope);
+    }
+    // "mathadd", "mathsub" or "mathmul" of two arguments, which the
+    // evaluator runs without an argument list.
+    static bool is_arithmetic_pair(std::uint32_t id, const token_fncall& call) {
+        return (id == BUILTIN_MATHADD || id == BUILTIN_MATHSUB || id == BUILTIN_MATHMUL) && call.arguments.size() == 2;
+    }
+    [[gnu::always_inline]] value evaluate_arithmetic(std::uint32_t id, const token_fncall& call, block_instance& scope) {
+        value pair[2];
+        pair[0] = evaluate_operand(*call.arguments[0], scope);
+        pair[1] = evaluate_operand(*call.arguments[1], scope);
+        if (stack_guard::tripped()) return value();
+        if (id == BUILTIN_MATHSUB) return subtract_numbers(*this, pair);
+        if (id == BUILTIN_MATHADD) return add_numbers(*this, pair);
+        return multiply_numbers(*this, pair);
     }
     // The same, out of line: the frame of a call stays small.
     [[gnu::noinline]] value evaluate_argument(const CVelkToken& node, block_instance& scope);
