@@ -72,7 +72,7 @@ private:
         return clone_value(*bound, scope);
     }
     [[gnu::noinline]] value evaluate_assignment(const token_assign& assignment, block_instance& scope);
-    [[gnu::noinline]] value call_user(const value& function, const token_fncall& call, block_instance& scope);
+    value call_user(const value& function, const token_fncall& call, block_instance& scope);
     [[gnu::noinline]] value call_builtin(std::uint32_t id, const token_fncall& call, block_instance& scope);
 
     // Declared first so that it is deleted last: whatever else the
