@@ -23,7 +23,7 @@ struct scope_link {
     scope_link& operator=(const scope_link&) = delete;
 
     // Moves this scope to hang from `new_parent` (which may be null).
-    void hang_from(scope_link* new_parent) {
+    [[gnu::always_inline]] void hang_from(scope_link* new_parent) {
         if (parent) {
             if (prev_hanging)
                 prev_hanging->next_hanging = next_hanging;
@@ -132,7 +132,7 @@ struct call_frame : scope_link {
     // frame's size bounds how deep a recursion can go, so this is small.
     static constexpr std::size_t inline_slots = 2;
 
-    call_frame(closure& function, std::size_t slot_count)
+    [[gnu::always_inline]] call_frame(closure& function, std::size_t slot_count)
         : scope_link(kind_t::frame), running(&function), slots(own_slots_) {
         ++function.shared_count;
         if (slot_count > inline_slots) {
@@ -141,7 +141,7 @@ struct call_frame : scope_link {
             heap_count_ = slot_count;
         }
     }
-    ~call_frame() {
+    [[gnu::always_inline]] ~call_frame() {
         if (heap_count_) {
             for (std::size_t i = 0; i < heap_count_; ++i) slots[i].~value();
             node_pool::release(slots, heap_count_ * sizeof(value));
@@ -152,7 +152,7 @@ struct call_frame : scope_link {
 
     // Hangs the function's top block from this frame, and this frame where
     // the block hung.
-    void enter() {
+    [[gnu::always_inline]] void enter() {
         closure& function = *running;
         scope_link* where = function.top.parent;
         hang_from(where);
@@ -163,7 +163,7 @@ struct call_frame : scope_link {
         function.top.hang_from(this);
     }
     // Puts the function's block back where this frame hangs now.
-    void leave() {
+    [[gnu::always_inline]] void leave() {
         running->top.hang_from(parent);
         hang_from(nullptr);
     }
