@@ -92,39 +92,21 @@ std::string text_form(const value& item) {
     return out;
 }
 
-std::string token_string::to_string() const { return '"' + text + '"'; }
-
-std::string token_num::to_string() const {
+namespace {
+std::string text_of(const CVelkToken& node) {
     std::string out;
-    append_number(number, out);
+    append_text_form(node, out);
     return out;
 }
+}  // namespace
 
-std::string token_varname::to_string() const { return '$' + var_name; }
-
-std::string token_body::to_string() const {
-    std::string out;
-    append_text_form(*this, out);
-    return out;
-}
-
-std::string token_fndef::to_string() const {
-    std::string out;
-    append_text_form(*this, out);
-    return out;
-}
-
-std::string token_fncall::to_string() const {
-    std::string out;
-    append_text_form(*this, out);
-    return out;
-}
-
-std::string token_assign::to_string() const {
-    std::string out;
-    append_text_form(*this, out);
-    return out;
-}
+std::string token_string::to_string() const { return text_of(*this); }
+std::string token_num::to_string() const { return text_of(*this); }
+std::string token_varname::to_string() const { return text_of(*this); }
+std::string token_body::to_string() const { return text_of(*this); }
+std::string token_fndef::to_string() const { return text_of(*this); }
+std::string token_fncall::to_string() const { return text_of(*this); }
+std::string token_assign::to_string() const { return text_of(*this); }
 
 bool token_assign::is_true() const {
     // Chains like a = b = c = 1 can be as deep as the text; walk, don't recurse.
