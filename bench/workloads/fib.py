@@ -4,4 +4,6 @@ def fib(n):
             return fib(n - 1) + fib(n - 2)
         return 1
     return 1
-print(fib(27))
+
+
+print(fib(30))
