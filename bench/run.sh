@@ -363,7 +363,7 @@ probe_deep() {  # probe_deep ENGINE
         resize deep.$x 1000000 "$lo" "$work/deep.$x"; echo "$lo" > "$work/deep.expect"
         check_run "$engine" deep || true
         run_hyperfine "$engine" deep "deep,$engine,probe"
-        note "$engine runs the deep workload $(thousands "$lo") levels deep at most (it fails at $(thousands "$hi")); at that depth it takes $(fmt_time "${T[deep,$engine,probe]}"). No ratio is given."
+        note "$engine runs the deep workload $(thousands "$lo") levels deep and fails at $(thousands "$hi") (by bisection); at $(thousands "$lo") it takes $(fmt_time "${T[deep,$engine,probe]}"). No ratio is given."
     fi
     mv "$work/deep.$x.full" "$work/deep.$x"; echo "$deep_n" > "$work/deep.expect"
 }
