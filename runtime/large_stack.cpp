@@ -34,6 +34,11 @@ bool run_with_stack(const std::function<void()>& work, std::size_t size) {
                         -1, 0);
     if (memory == MAP_FAILED) return false;
     mprotect(memory, page, PROT_NONE);
+#ifdef MADV_HUGEPAGE
+    // A deep recursion touches the stack a page at a time; large pages make
+    // that a few hundred faults instead of a few hundred thousand.
+    madvise(memory, size, MADV_HUGEPAGE);
+#endif
 
     bool started = false;
     pthread_attr_t attributes;
