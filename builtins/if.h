@@ -13,12 +13,13 @@ namespace velk {
 // Checks the arguments and evaluates the condition. Returns the branch to
 // run (a block, which the caller evaluates in `scope`), or null when there is
 // none to run; `result` then holds the call's value (an error value, or 0).
+// `form_checked`: the caller knows the arguments have that form.
 template <class Host>
-[[gnu::always_inline]] inline const CVelkToken* choose_branch(Host& host, std::span<const node_ptr> arguments, block_instance& scope,
-                                value& result) {
+[[gnu::always_inline]] inline const CVelkToken* choose_branch(Host& host, std::span<const node_ptr> arguments,
+                                                             block_instance& scope, value& result,
+                                                             bool form_checked = false) {
     const std::size_t count = arguments.size();
-    auto is_block = [](const node_ptr& node) { return node->kind_code == KIND_BODY; };
-    if ((count != 2 && count != 3) || !is_block(arguments[1]) || (count == 3 && !is_block(arguments[2]))) {
+    if (!form_checked && !has_if_form(arguments)) {
         result = host.fail("Runtime error: invalid arguments to if()\n");
         return nullptr;
     }

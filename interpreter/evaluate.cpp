@@ -64,7 +64,7 @@ value CVelkInterpreter::evaluate(const CVelkToken& start, block_instance& start_
             const std::uint32_t id = callee->builtin_id();
             if (id == BUILTIN_IF) {
                 value result;
-                node = choose_branch(*this, call.arguments, *scope, result);
+                node = choose_branch(*this, call.arguments, *scope, result, call.has_if_form);
                 if (!node) return result;
                 continue;
             }

@@ -3,6 +3,7 @@
 // (their right-hand side, which may be absent).
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,18 @@ public:
     const std::string callee_name;
     std::vector<node_ptr> arguments;
     name_site site;
+    // Set by the resolver: the arguments have the form "if" takes (a
+    // condition and one or two blocks written in the call).
+    bool has_if_form = false;
 };
+
+// Whether call arguments have the form "if" takes: a condition and one or
+// two blocks written in the call.
+inline bool has_if_form(std::span<const node_ptr> arguments) {
+    const std::size_t count = arguments.size();
+    auto is_block = [](const node_ptr& node) { return node->kind_code == KIND_BODY; };
+    return (count == 2 || count == 3) && is_block(arguments[1]) && (count == 2 || is_block(arguments[2]));
+}
 
 class token_assign final : public CVelkToken {
 public:

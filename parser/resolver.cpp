@@ -83,6 +83,7 @@ private:
             case KIND_FNCALL: {
                 auto& call = static_cast<token_fncall&>(*next.node);
                 resolve_site(call.site, call.callee_name, current);
+                call.has_if_form = has_if_form(call.arguments);
                 for (auto it = call.arguments.rbegin(); it != call.arguments.rend(); ++it)
                     tasks.push_back({it->get(), next.block, false});
                 break;
