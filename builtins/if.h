@@ -7,6 +7,7 @@
 
 #include "nodes/value_text.h"
 #include "runtime/stack_guard.h"
+#include "runtime/hot_path.h"
 
 namespace velk {
 
@@ -15,7 +16,7 @@ namespace velk {
 // none to run; `result` then holds the call's value (an error value, or 0).
 // `form_checked`: the caller knows the arguments have that form.
 template <class Host>
-[[gnu::always_inline]] inline const CVelkToken* choose_branch(Host& host, std::span<const node_ptr> arguments,
+VELK_HOT_INLINE inline const CVelkToken* choose_branch(Host& host, std::span<const node_ptr> arguments,
                                                              block_instance& scope, value& result,
                                                              bool form_checked = false) {
     const std::size_t count = arguments.size();

@@ -10,6 +10,7 @@
 #include "nodes/scope.h"
 #include "runtime/stack_guard.h"
 #include "velk/sinks.h"
+#include "runtime/hot_path.h"
 
 namespace velk {
 
@@ -39,7 +40,7 @@ private:
     // An argument: literals and references, the commonest, without a call.
     // A call of a user-defined function goes straight to the call, which
     // saves a native frame per level of a recursion written as an argument.
-    [[gnu::always_inline]] value evaluate_operand(const CVelkToken& node, block_instance& scope) {
+    VELK_HOT_INLINE value evaluate_operand(const CVelkToken& node, block_instance& scope) {
         if (node.kind_code == KIND_NUM) return value::integer(static_cast<const token_num&>(node).number);
         if (node.kind_code == KIND_VARNAME) return evaluate_reference(static_cast<const token_varname&>(node), scope);
         if (node.kind_code == KIND_FNCALL && !stack_guard::exhausted()) {
@@ -54,7 +55,7 @@ private:
     static bool is_arithmetic_pair(std::uint32_t id, const token_fncall& call) {
         return (id == BUILTIN_MATHADD || id == BUILTIN_MATHSUB || id == BUILTIN_MATHMUL) && call.arguments.size() == 2;
     }
-    [[gnu::always_inline]] value evaluate_arithmetic(std::uint32_t id, const token_fncall& call, block_instance& scope) {
+    VELK_HOT_INLINE value evaluate_arithmetic(std::uint32_t id, const token_fncall& call, block_instance& scope) {
         value pair[2];
         pair[0] = evaluate_operand(*call.arguments[0], scope);
         pair[1] = evaluate_operand(*call.arguments[1], scope);
@@ -66,7 +67,7 @@ private:
     // The same, out of line: the frame of a call stays small.
     [[gnu::noinline]] value evaluate_argument(const CVelkToken& node, block_instance& scope);
     value run_block(block_instance& block);
-    [[gnu::always_inline]] value evaluate_reference(const token_varname& reference, block_instance& scope) {
+    VELK_HOT_INLINE value evaluate_reference(const token_varname& reference, block_instance& scope) {
         const value* bound = find_binding(scope, reference.site, root_);
         if (!bound || !*bound) return fail("Runtime error: Unknown variable\n");
         return clone_value(*bound, scope);

@@ -12,6 +12,7 @@
 
 #include "nodes/composite_tokens.h"
 #include "nodes/value.h"
+#include "runtime/hot_path.h"
 
 namespace velk {
 
@@ -23,7 +24,7 @@ struct scope_link {
     scope_link& operator=(const scope_link&) = delete;
 
     // Moves this scope to hang from `new_parent` (which may be null).
-    [[gnu::always_inline]] void hang_from(scope_link* new_parent) {
+    VELK_HOT_INLINE void hang_from(scope_link* new_parent) {
         if (parent) {
             if (prev_hanging)
                 prev_hanging->next_hanging = next_hanging;
@@ -132,7 +133,7 @@ struct call_frame : scope_link {
     // frame's size bounds how deep a recursion can go, so this is small.
     static constexpr std::size_t inline_slots = 2;
 
-    [[gnu::always_inline]] call_frame(closure& function, std::size_t slot_count)
+    VELK_HOT_INLINE call_frame(closure& function, std::size_t slot_count)
         : scope_link(kind_t::frame), running(&function), slots(own_slots_) {
         ++function.shared_count;
         if (slot_count > inline_slots) {
@@ -141,7 +142,7 @@ struct call_frame : scope_link {
             heap_count_ = slot_count;
         }
     }
-    [[gnu::always_inline]] ~call_frame() {
+    VELK_HOT_INLINE ~call_frame() {
         if (heap_count_) {
             for (std::size_t i = 0; i < heap_count_; ++i) slots[i].~value();
             node_pool::release(slots, heap_count_ * sizeof(value));
@@ -152,7 +153,7 @@ struct call_frame : scope_link {
 
     // Hangs the function's top block from this frame, and this frame where
     // the block hung.
-    [[gnu::always_inline]] void enter() {
+    VELK_HOT_INLINE void enter() {
         closure& function = *running;
         scope_link* where = function.top.parent;
         hang_from(where);
@@ -163,7 +164,7 @@ struct call_frame : scope_link {
         function.top.hang_from(this);
     }
     // Puts the function's block back where this frame hangs now.
-    [[gnu::always_inline]] void leave() {
+    VELK_HOT_INLINE void leave() {
         running->top.hang_from(parent);
         hang_from(nullptr);
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "nodes/closure.h"
+#include "runtime/hot_path.h"
 
 namespace velk {
 
@@ -17,7 +18,7 @@ value* search_outward(scope_link* at, symbol name, const name_site* cache, root_
 // The nearest binding of the site's name seen from `scope`, or null. A
 // binding that holds nothing (the root's empty slot, or a parameter that
 // received nothing) ends the search as well.
-[[gnu::always_inline]] inline value* find_binding(block_instance& scope, const name_site& site, root_scope& root) {
+VELK_HOT_INLINE inline value* find_binding(block_instance& scope, const name_site& site, root_scope& root) {
     // Why this is exact: only assignments and parameters bind names outside
     // the root, and the resolver marks every name they bind.
     if (!root.symbols.may_be_bound_outside_root(site.name)) return &root.slots[site.name];
