@@ -5,7 +5,7 @@
 // several times the stack a level.
 #pragma once
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(VELK_FUZZING)
 #define VELK_HOT_INLINE
 #else
 #define VELK_HOT_INLINE [[gnu::always_inline]]
