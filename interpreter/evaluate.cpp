@@ -21,15 +21,6 @@ namespace {
 constexpr std::size_t inline_values = 2;
 }  // namespace
 
-value CVelkInterpreter::run_block(block_instance& block) {
-    const std::vector<node_ptr>& statements = block.code->statements;
-    if (statements.empty()) return value();
-    // Each value but the last is deleted before the next statement runs.
-    const std::size_t last = statements.size() - 1;
-    for (std::size_t i = 0; i < last; ++i) evaluate(*statements[i], block);
-    return evaluate(*statements[last], block);
-}
-
 // A block's last statement, and the branch "if" takes, are evaluated by the
 // same loop instead of a nested call: the native stack then grows by one
 // frame per user-defined call, not by one per block and condition as well.
@@ -97,13 +88,7 @@ VELK_HOT_INLINE inline value CVelkInterpreter::call_user(const value& bound, con
         frame.slots[definition.param_slots[i]] = evaluate_argument(*call.arguments[i], scope);
     if (stack_guard::tripped()) return value();
     frame.enter();
-    value result;
-    const std::vector<node_ptr>& statements = definition.block->statements;
-    if (!statements.empty()) {
-        const std::size_t last = statements.size() - 1;
-        for (std::size_t i = 0; i < last; ++i) evaluate(*statements[i], function.top);
-        result = evaluate(*statements[last], function.top);
-    }
+    value result = run_block(function.top);
     frame.leave();
     return result;
 }

@@ -2,8 +2,6 @@
 // source text.
 #include "interpreter/interpreter.h"
 
-#include <new>
-
 #include "builtins/builtins.h"
 #include "parser/parser.h"
 #include "parser/resolver.h"
@@ -27,11 +25,8 @@ value CVelkInterpreter::execute_source(std::string_view text) {
     // root: the bindings of its blocks live in that function value, deleted
     // (with the parsed tree) when the script ends.
     const token_body& block = *top;
-    auto* script = new (node_pool::allocate(sizeof(closure))) closure(std::move(top), block, nullptr);
-    script->shared_count = 1;
-    value running = value::adopt_function(script);
-    script->top.hang_from(&root_);
-    return run_block(script->top);
+    const value script = make_closure(std::move(top), block, nullptr, root_);
+    return run_block(script.as_function()->top);
 }
 
 value CVelkInterpreter::fail(std::string_view line) {

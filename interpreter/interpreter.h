@@ -66,7 +66,15 @@ private:
     }
     // The same, out of line: the frame of a call stays small.
     [[gnu::noinline]] value evaluate_argument(const CVelkToken& node, block_instance& scope);
-    value run_block(block_instance& block);
+    // The statements of a block instance; each value but the last is deleted
+    // before the next statement runs.
+    VELK_HOT_INLINE value run_block(block_instance& block) {
+        const std::vector<node_ptr>& statements = block.code->statements;
+        if (statements.empty()) return value();
+        const std::size_t last = statements.size() - 1;
+        for (std::size_t i = 0; i < last; ++i) evaluate(*statements[i], block);
+        return evaluate(*statements[last], block);
+    }
     VELK_HOT_INLINE value evaluate_reference(const token_varname& reference, block_instance& scope) {
         const value* bound = find_binding(scope, reference.site, root_);
         if (!bound || !*bound) return fail("Runtime error: Unknown variable\n");

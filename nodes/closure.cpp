@@ -93,11 +93,7 @@ closure::closure(node_ptr code_node, const token_body& top_block, const token_fn
 closure::~closure() {
     if (!nested) return;
     const std::uint32_t count = top.code->unit_size - 1;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (!nested[i]) continue;
-        nested[i]->~block_instance();
-        node_pool::release(nested[i], sizeof(block_instance));
-    }
+    for (std::uint32_t i = 0; i < count; ++i) delete nested[i];
     node_pool::release(nested, count * sizeof(block_instance*));
 }
 
@@ -109,14 +105,13 @@ block_instance& closure::make_nested(const token_body& block) {
     }
     // A nested block always runs inside the block it was written in, so it
     // needs no parent link: lookups go from the function's top block on.
-    auto* made = new (node_pool::allocate(sizeof(block_instance))) block_instance(block, *this);
+    auto* made = new block_instance(block, *this);
     nested[block.unit_index - 1] = made;
     return *made;
 }
 
-value make_function(const token_fndef& definition, scope_link& scope) {
-    auto* function = new (node_pool::allocate(sizeof(closure)))
-        closure(node_ptr::share(definition), *definition.block, &definition);
+value make_closure(node_ptr code, const token_body& top_block, const token_fndef* definition, scope_link& scope) {
+    auto* function = new closure(std::move(code), top_block, definition);
     function->shared_count = 1;
     function->top.hang_from(&scope);
     return value::adopt_function(function);
@@ -135,11 +130,8 @@ void copy_bindings(const block_instance& from, block_instance& to) {
 
 value copy_function(const closure& original, scope_link& scope) {
     if (stack_guard::exhausted()) return value();
-    auto* copy = new (node_pool::allocate(sizeof(closure)))
-        closure(node_ptr::share(*original.code), *original.top.code, original.definition);
-    copy->shared_count = 1;
-    value result = value::adopt_function(copy);
-    copy->top.hang_from(&scope);
+    value result = make_closure(node_ptr::share(*original.code), *original.top.code, original.definition, scope);
+    closure* copy = result.as_function();
     copy_bindings(original.top, copy->top);
     if (original.nested) {
         // Blocks are numbered in the order they are written, so a block's
@@ -170,8 +162,7 @@ void destroy_function(closure* function) noexcept {
         if (next->nested)
             for (std::uint32_t i = 0; i + 1 < next->top.code->unit_size; ++i)
                 if (next->nested[i]) next->nested[i]->move_hanging_to(heir);
-        next->~closure();
-        node_pool::release(next, sizeof(closure));
+        delete next;
     }
     draining = false;
 }

@@ -73,6 +73,9 @@ struct block_instance : scope_link {
     block_instance(const token_body& block, closure& function);
     ~block_instance();
 
+    static void* operator new(std::size_t size) { return node_pool::allocate(size); }
+    static void operator delete(void* memory, std::size_t size) noexcept { node_pool::release(memory, size); }
+
     const token_body* code;
     closure* owner;
     // One slot per name the block can bind (token_body::assigns); a slot
@@ -85,6 +88,9 @@ struct block_instance : scope_link {
 struct closure : counted {
     closure(node_ptr code_node, const token_body& top_block, const token_fndef* definition_node);
     ~closure();
+
+    static void* operator new(std::size_t size) { return node_pool::allocate(size); }
+    static void operator delete(void* memory, std::size_t size) noexcept { node_pool::release(memory, size); }
 
     // The instance of a block of this function that is running or has run.
     block_instance& instance(std::uint32_t index) { return index == 0 ? top : *nested[index - 1]; }
@@ -120,9 +126,16 @@ struct closure : counted {
 // scope changes one, and that bumps the epoch.
 scope_link* unit_exit(scope_link& at);
 
+// A new function value running `top_block` (the block of `definition`, or
+// the script's block when `definition` is null) with no names bound yet,
+// hanging from `scope`. `code` keeps the code alive.
+value make_closure(node_ptr code, const token_body& top_block, const token_fndef* definition, scope_link& scope);
+
 // A new function value of `definition`, with no names bound yet, hanging
 // from `scope`.
-value make_function(const token_fndef& definition, scope_link& scope);
+inline value make_function(const token_fndef& definition, scope_link& scope) {
+    return make_closure(node_ptr::share(definition), *definition.block, &definition, scope);
+}
 
 // The parameters of one call of a user-defined function. While the call runs
 // the function's top block hangs from the frame. The frame holds a reference
@@ -171,10 +184,8 @@ struct call_frame : scope_link {
 
     // A binding of this frame, or null.
     value* find(symbol name) const {
-        const std::vector<symbol>& names = running->definition->frame_names;
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (names[i] == name) return &slots[i];
-        return nullptr;
+        const int slot = running->definition->frame_slot_of(name);
+        return slot < 0 ? nullptr : &slots[slot];
     }
 
     closure* running;

@@ -27,6 +27,13 @@ public:
     // the slot its argument goes to (a repeated name takes the later one).
     std::vector<symbol> frame_names;
     std::vector<std::uint32_t> param_slots;
+
+    // The slot of `name` in a call frame, or -1.
+    int frame_slot_of(symbol name) const {
+        for (std::size_t i = 0; i < frame_names.size(); ++i)
+            if (frame_names[i] == name) return static_cast<int>(i);
+        return -1;
+    }
 };
 
 class token_fncall final : public CVelkToken {

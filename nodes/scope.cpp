@@ -78,11 +78,4 @@ void bind_variable(block_instance& scope, const name_site& site, value copy, roo
         scope.slots[site.own_slot] = std::move(copy);
 }
 
-const value* find_variable(scope_link& scope, std::string_view name, root_scope& root) {
-    const symbol id = root.symbols.find(name);
-    if (id == symbol_table::none()) return nullptr;
-    const value* bound = search_outward(&scope, id, nullptr, root);
-    return bound && *bound ? bound : nullptr;
-}
-
 }  // namespace velk

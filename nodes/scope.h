@@ -4,8 +4,6 @@
 // the given scope.
 #pragma once
 
-#include <string_view>
-
 #include "nodes/closure.h"
 #include "runtime/hot_path.h"
 
@@ -29,7 +27,7 @@ VELK_HOT_INLINE inline value* find_binding(block_instance& scope, const name_sit
         value& slot = owner.instance(candidate.block).slots[candidate.slot];
         if (slot) return &slot;
     }
-    if (site.in_function) {
+    if (owner.definition) {
         // Code of a function runs only in a call of it, so its top block
         // hangs from the frame of the newest call.
         auto* frame = static_cast<call_frame*>(owner.top.parent);
@@ -53,9 +51,5 @@ VELK_HOT_INLINE inline value* find_binding(block_instance& scope, const name_sit
 
 // Binds `copy` (already made with `scope` as its scope) to the site's name.
 void bind_variable(block_instance& scope, const name_site& site, value copy, root_scope& root);
-
-// Lookups by name, for hosts and tests: what the nearest binding holds (null
-// when there is none or it holds nothing).
-const value* find_variable(scope_link& scope, std::string_view name, root_scope& root);
 
 }  // namespace velk

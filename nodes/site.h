@@ -27,8 +27,6 @@ struct name_site {
     std::uint32_t own_slot = 0;
     // In a function: the name's slot in the function's call frames, or -1.
     std::int32_t frame_slot = -1;
-    // Whether the site is in a function (not in the script's own code).
-    bool in_function = false;
 
     // The candidates last computed for a scope of another function that a
     // lookup from here went on into (a one-entry cache keyed by that scope's

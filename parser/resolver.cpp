@@ -153,13 +153,7 @@ private:
         const std::vector<binder>& stack = binders_[site.name];
         for (auto it = stack.rbegin(); it != stack.rend() && it->unit_id == current.id; ++it)
             site.candidates.push_back(it->where);
-        site.in_function = current.definition != nullptr;
-        site.frame_slot = -1;
-        if (site.in_function) {
-            const std::vector<symbol>& names = current.definition->frame_names;
-            for (std::size_t i = 0; i < names.size(); ++i)
-                if (names[i] == site.name) site.frame_slot = static_cast<std::int32_t>(i);
-        }
+        site.frame_slot = current.definition ? current.definition->frame_slot_of(site.name) : -1;
     }
 
     void resolve_assignment(token_assign& assignment, const unit& current) {
@@ -176,10 +170,12 @@ private:
         for (const std::string& name : definition.param_names) {
             const symbol id = intern(name);
             symbols_.note_bound_outside_root(id);
-            std::uint32_t slot = 0;
-            while (slot < definition.frame_names.size() && definition.frame_names[slot] != id) ++slot;
-            if (slot == definition.frame_names.size()) definition.frame_names.push_back(id);
-            definition.param_slots.push_back(slot);
+            int slot = definition.frame_slot_of(id);
+            if (slot < 0) {
+                slot = static_cast<int>(definition.frame_names.size());
+                definition.frame_names.push_back(id);
+            }
+            definition.param_slots.push_back(static_cast<std::uint32_t>(slot));
         }
         resolve_unit_top(*definition.block, &definition);
     }
