@@ -1,9 +1,15 @@
 // velk: the embedding interface. A host creates a velk::interpreter, points
-// its output and diagnostics wherever it likes, and runs source texts.
+// its output and diagnostics wherever it likes, gives scripts functions and
+// values of its own, and runs source texts. This is the one header a host
+// includes.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,12 +19,76 @@
 
 namespace velk {
 
+// A script value as a host sees it: an integer, a string, or something else
+// (a block, a function, a call, the error value, ...), which a host can pass
+// back to a script and ask for its text form. Copying a value is cheap. A
+// value holding a function belongs to the interpreter it came from and must
+// not outlive it; integers and strings belong to no interpreter.
+class value {
+public:
+    enum class kind { nothing, integer, string, error, other };
+
+    // Nothing: the value of an empty block.
+    value() noexcept = default;
+    value(std::int32_t number) noexcept;
+    value(std::string_view text);
+    value(const char* text) : value(std::string_view(text)) {}
+    value(const std::string& text) : value(std::string_view(text)) {}
+    value(const value& other) noexcept;
+    value& operator=(const value& other) noexcept;
+    value(value&& other) noexcept;
+    value& operator=(value&& other) noexcept;
+    ~value();
+
+    // A host function returns this to report a failure without throwing:
+    // the call writes "Runtime error: MESSAGE" and yields the error value.
+    static value error(std::string_view message);
+
+    kind what() const noexcept;
+    bool is_integer() const noexcept { return what() == kind::integer; }
+    bool is_string() const noexcept { return what() == kind::string; }
+    bool is_error() const noexcept { return what() == kind::error; }
+    // The integer (0 for a value that is not one).
+    std::int32_t as_integer() const noexcept;
+    // The bytes of a string (empty for a value that is not one). The view
+    // lives as long as this value.
+    std::string_view as_string() const noexcept;
+    // The text form, as "puts" prints it and as a script's final value is
+    // shown.
+    std::string text() const;
+
+private:
+    friend struct value_access;  // the interpreter's side of the conversion
+    std::uintptr_t word_ = 0;
+    // The message of a value made by error(); empty otherwise.
+    std::shared_ptr<const std::string> message_;
+};
+
+// A function the host gives scripts. It receives the call's evaluated
+// arguments, which it may read during the call and copy, and returns a value.
+// An exception it throws does not leave the interpreter: the call writes
+// "Runtime error: " and the exception's what() (or "host function failed"
+// for an exception of another type) and yields the error value.
+using host_function = std::function<value(std::span<const value> arguments)>;
+
+// Why a run ended before its end.
+enum class stop_reason {
+    none,
+    stack_overflow,  // "Fatal error: stack overflow"
+    interrupted,     // "Fatal error: interrupted": interrupt() was called
+};
+
 struct run_result {
     // The text form of the script's final value; empty when the value is
     // nothing or the run stopped.
     std::string value_text;
-    // The run ran out of stack and was stopped ("Fatal error: stack overflow").
+    // Why the run stopped early; its fatal line is written to the
+    // diagnostics.
+    stop_reason stopped = stop_reason::none;
+    // The run ran out of stack (same as stopped == stack_overflow).
     bool stack_overflow = false;
+    // How many diagnostic lines (errors, warnings and fatal lines) it wrote.
+    std::size_t diagnostics = 0;
 };
 
 class interpreter {
@@ -36,9 +106,36 @@ public:
     // The native stack reserved for each run (default 2 GiB of address space,
     // committed only as used); it bounds how deep a script can recurse.
     void set_stack_reserve(std::size_t bytes);
+    // When on, each diagnostic line starts with "NAME:LINE:COLUMN: ", the
+    // place of the fault (lines and columns, in bytes, from 1; NAME is the
+    // name given to run()).
+    void set_locations(bool on);
 
-    // Runs a script. Built-ins replaced by one run stay replaced for the next.
-    run_result run(std::string_view source);
+    // Binds a host function to `name` in the root scope, as the built-ins
+    // are bound: a script calls it like one and can replace it.
+    void define(std::string_view name, host_function function);
+    // Binds a value to `name` in the root scope.
+    void set(std::string_view name, const value& bound);
+    // The value bound to `name` in the root scope (the host's, the
+    // built-ins', and the names earlier runs bound at their top level), or
+    // no value when the name is not bound.
+    std::optional<value> get(std::string_view name) const;
+
+    // Runs a script. Names it binds at its top level, and built-ins it
+    // replaces, stay bound for the next run. `name` and `first_line` place
+    // its diagnostics (see set_locations). Calling run() from a host
+    // function during a run of the same interpreter throws std::logic_error
+    // (which that call then reports as a run-time error).
+    run_result run(std::string_view source, std::string_view name = "<string>", std::uint32_t first_line = 1);
+    // Parses a script without running it and writes its syntax diagnostics,
+    // always with their place, including a block, call, parameter list or
+    // string left open at the end of the text. Returns how many it wrote.
+    std::size_t check(std::string_view source, std::string_view name = "<string>", std::uint32_t first_line = 1);
+
+    // Stops the run in progress at its next call, with "Fatal error:
+    // interrupted"; when no run is in progress, the next run stops at once.
+    // Safe to call from any thread and from a signal handler.
+    void interrupt() noexcept;
 
 private:
     struct state;
