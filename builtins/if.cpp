@@ -7,7 +7,7 @@ namespace velk::core {
 
 value builtin_if(native_call& call) {
     value result;
-    if (const CVelkToken* branch = choose_branch(call.host, call.nodes, *call.scope, result))
+    if (const CVelkToken* branch = choose_branch(call.host, call.nodes, *call.scope, result, call.where))
         return call.host.evaluate(*branch, *call.scope);
     return result;
 }

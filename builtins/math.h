@@ -6,6 +6,7 @@
 #include <span>
 
 #include "nodes/value.h"
+#include "runtime/source_position.h"
 
 namespace velk::core {
 namespace math_detail {
@@ -16,13 +17,14 @@ inline std::int32_t wrap(std::uint32_t number) { return static_cast<std::int32_t
 inline std::uint32_t bits(std::int32_t number) { return static_cast<std::uint32_t>(number); }
 
 template <class Host, class Combine>
-value fold_numbers(Host& host, std::span<const value> arguments, std::uint32_t start, Combine combine) {
+value fold_numbers(Host& host, std::span<const value> arguments, source_position where, std::uint32_t start,
+                   Combine combine) {
     std::uint32_t accumulator = start;
     for (const value& argument : arguments) {
         if (argument.is_integer())
             accumulator = combine(accumulator, bits(argument.as_integer()));
         else
-            host.warn("Runtime warning: Math operation on non-numeric type\n");
+            host.warn("Runtime warning: Math operation on non-numeric type\n", where);
     }
     return value::integer(wrap(accumulator));
 }
@@ -30,20 +32,20 @@ value fold_numbers(Host& host, std::span<const value> arguments, std::uint32_t s
 }  // namespace math_detail
 
 template <class Host>
-value add_numbers(Host& host, std::span<const value> arguments) {
-    return math_detail::fold_numbers(host, arguments, 0, [](std::uint32_t a, std::uint32_t b) { return a + b; });
+value add_numbers(Host& host, std::span<const value> arguments, source_position where) {
+    return math_detail::fold_numbers(host, arguments, where, 0, [](std::uint32_t a, std::uint32_t b) { return a + b; });
 }
 
 template <class Host>
-value multiply_numbers(Host& host, std::span<const value> arguments) {
-    return math_detail::fold_numbers(host, arguments, 1, [](std::uint32_t a, std::uint32_t b) { return a * b; });
+value multiply_numbers(Host& host, std::span<const value> arguments, source_position where) {
+    return math_detail::fold_numbers(host, arguments, where, 1, [](std::uint32_t a, std::uint32_t b) { return a * b; });
 }
 
 template <class Host>
-value subtract_numbers(Host& host, std::span<const value> arguments) {
+value subtract_numbers(Host& host, std::span<const value> arguments, source_position where) {
     using namespace math_detail;
     if (arguments.size() != 2 || !arguments[0].is_integer() || !arguments[1].is_integer())
-        return host.fail("Runtime error: called mathsub() with invalid arguments\n");
+        return host.fail("Runtime error: called mathsub() with invalid arguments\n", where);
     return value::integer(wrap(bits(arguments[0].as_integer()) - bits(arguments[1].as_integer())));
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "nodes/closure.h"
+#include "runtime/source_position.h"
 
 namespace velk::core {
 
@@ -15,10 +16,11 @@ class builtin_host {
 public:
     // Evaluates a node of the code in a running scope.
     virtual value evaluate(const CVelkToken& node, block_instance& scope) = 0;
-    // Writes a run-time error line and returns a new error value.
-    virtual value fail(std::string_view line) = 0;
+    // Writes a run-time error line placed at `where` and returns a new
+    // error value.
+    virtual value fail(std::string_view line, source_position where) = 0;
     // Writes a warning line; the routine goes on.
-    virtual void warn(std::string_view line) = 0;
+    virtual void warn(std::string_view line, source_position where) = 0;
     // Writes to the script's output.
     virtual void print(std::string_view text) = 0;
 
@@ -34,6 +36,8 @@ struct native_call {
     // routine that takes its arguments unevaluated.
     std::span<const node_ptr> nodes;
     block_instance* scope = nullptr;
+    // The place of the call, for its diagnostics.
+    source_position where;
 };
 
 // A built-in routine. It reads what it is given and returns a new value.

@@ -15,6 +15,14 @@
 namespace velk::core {
 
 namespace {
+// The place of a node that is not evaluated as an expression: a definition,
+// or an error value the parser left.
+source_position place_of(const CVelkToken& node) {
+    if (node.kind_code == KIND_FNDEF) return static_cast<const token_fndef&>(node).where;
+    if (node.kind_code == KIND_MSG) return static_cast<const token_msg&>(node).where;
+    return {};
+}
+
 // Frames and argument lists of up to this many values live on the native
 // stack; longer ones take memory from the heap. A frame's share of the stack
 // bounds how deep a recursion can go, so this is kept small.
@@ -46,16 +54,16 @@ value CVelkInterpreter::evaluate(const CVelkToken& start, block_instance& start_
         case KIND_FNCALL: {
             const auto& call = *static_cast<const token_fncall*>(node);
             const value* callee = find_binding(*scope, call.site, root_);
-            if (!callee || !*callee) return fail("Runtime error: Unknown function\n");
+            if (!callee || !*callee) return fail("Runtime error: Unknown function\n", call.where);
             if (callee->is_function()) return call_user(*callee, call, *scope);
-            if (!callee->is_builtin()) return fail("Runtime error: Tried to call a non-function\n");
+            if (!callee->is_builtin()) return fail("Runtime error: Tried to call a non-function\n", call.where);
             // The commonest built-ins run here directly, without an argument
             // list; only the routine is kept, as the arguments may rebind
             // the name.
             const std::uint32_t id = callee->builtin_id();
             if (id == BUILTIN_IF) {
                 value result;
-                node = choose_branch(*this, call.arguments, *scope, result, call.has_if_form);
+                node = choose_branch(*this, call.arguments, *scope, result, call.where, call.has_if_form);
                 if (!node) return result;
                 continue;
             }
@@ -63,13 +71,13 @@ value CVelkInterpreter::evaluate(const CVelkToken& start, block_instance& start_
             return call_builtin(id, call, *scope);
         }
         case KIND_ASSIGN: return evaluate_assignment(*static_cast<const token_assign*>(node), *scope);
-        default: return fail("Runtime error: Invalid object in AST\n");
+        default: return fail("Runtime error: Invalid object in AST\n", place_of(*node));
         }
     }
 }
 
 value CVelkInterpreter::evaluate_assignment(const token_assign& assignment, block_instance& scope) {
-    if (!assignment.source_node) return fail("Runtime error: Assignment without a value\n");
+    if (!assignment.source_node) return fail("Runtime error: Assignment without a value\n", assignment.where);
     bind_variable(scope, assignment.site, assignment.source_node->clone(scope), root_);
     return assignment.source_node->clone(scope);
 }
@@ -82,7 +90,8 @@ VELK_HOT_INLINE inline value CVelkInterpreter::call_user(const value& bound, con
     closure& function = *bound.as_function();
     const token_fndef& definition = *function.definition;
     const std::size_t count = call.arguments.size();
-    if (definition.param_names.size() != count) return fail("Runtime error: Invalid signature for function call\n");
+    if (definition.param_names.size() != count)
+        return fail("Runtime error: Invalid signature for function call\n", call.where);
     call_frame frame(function, definition.frame_names.size());
     for (std::size_t i = 0; i < count; ++i)
         frame.slots[definition.param_slots[i]] = evaluate_argument(*call.arguments[i], scope);
@@ -96,7 +105,7 @@ VELK_HOT_INLINE inline value CVelkInterpreter::call_user(const value& bound, con
 value CVelkInterpreter::call_builtin(std::uint32_t id, const token_fncall& call, block_instance& scope) {
     // Only the routine is kept: the arguments may rebind the built-in's name.
     const builtin_row& row = builtin_table()[id];
-    native_call request{*this, {}, {}, &scope};
+    native_call request{*this, {}, {}, &scope, call.where};
     if (!row.eval_args) {
         request.nodes = call.arguments;
         return row.entry(request);

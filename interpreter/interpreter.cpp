@@ -10,13 +10,21 @@
 namespace velk::core {
 
 CVelkInterpreter::CVelkInterpreter(text_sink& output, text_sink& diagnostics)
-    : output_(&output), diagnostics_(&diagnostics) {
+    : output_(&output), diagnostics_(diagnostics) {
     register_builtins(root_);
 }
 
-value CVelkInterpreter::execute_source(std::string_view text) {
-    text = text.substr(0, std::min(text.size(), text.find('\0')));
-    owned<token_body> top = parse_script(text, *diagnostics_);
+namespace {
+std::string_view up_to_zero_byte(std::string_view text) { return text.substr(0, std::min(text.size(), text.find('\0'))); }
+}  // namespace
+
+void CVelkInterpreter::check_source(std::string_view text, std::uint32_t first_line) {
+    source_reader reader(up_to_zero_byte(text), diagnostics_, first_line, true);
+    reader.read_block();
+}
+
+value CVelkInterpreter::execute_source(std::string_view text, std::uint32_t first_line) {
+    owned<token_body> top = parse_script(up_to_zero_byte(text), diagnostics_, first_line);
     if (stack_guard::tripped()) return value();
     resolve_script(*top, root_.symbols);
     if (stack_guard::tripped()) return value();
@@ -26,11 +34,20 @@ value CVelkInterpreter::execute_source(std::string_view text) {
     // (with the parsed tree) when the script ends.
     const token_body& block = *top;
     const value script = make_closure(std::move(top), block, nullptr, root_);
-    return run_block(script.as_function()->top);
+    block_instance& top_block = script.as_function()->top;
+    value last = run_block(top_block);
+    keep_top_level_names(top_block);
+    return last;
 }
 
-value CVelkInterpreter::fail(std::string_view line) {
-    diagnostics_->write(line);
+void CVelkInterpreter::keep_top_level_names(block_instance& top_block) {
+    const std::vector<symbol>& names = top_block.code->assigns;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (top_block.slots[i]) root_.slots[names[i]] = std::move(top_block.slots[i]);
+}
+
+value CVelkInterpreter::fail(std::string_view line, source_position where) {
+    diagnostics_.report(line, where);
     return value::error();
 }
 

@@ -8,9 +8,10 @@
 #include "builtins/native.h"
 #include "nodes/leaf_tokens.h"
 #include "nodes/scope.h"
+#include "runtime/diagnostics.h"
+#include "runtime/hot_path.h"
 #include "runtime/stack_guard.h"
 #include "velk/sinks.h"
-#include "runtime/hot_path.h"
 
 namespace velk::core {
 
@@ -20,20 +21,24 @@ public:
     CVelkInterpreter(const CVelkInterpreter&) = delete;
     CVelkInterpreter& operator=(const CVelkInterpreter&) = delete;
 
-    // Parses and runs a script; the text ends at its first zero byte.
-    // Returns the value of the last statement, or nothing.
-    value execute_source(std::string_view text);
+    // Parses and runs a script; the text ends at its first zero byte; its
+    // first line is numbered `first_line`. Returns the value of the last
+    // statement, or nothing. The names the script binds in its top block
+    // are bound in the root scope when it ends, for the scripts that follow.
+    value execute_source(std::string_view text, std::uint32_t first_line = 1);
+    // Parses a script without running it; a block left open at the end is
+    // reported too.
+    void check_source(std::string_view text, std::uint32_t first_line = 1);
 
     // Evaluates a node of the code in a running scope; the result is new.
     value evaluate(const CVelkToken& node, block_instance& scope) override;
-    value fail(std::string_view line) override;
-    void warn(std::string_view line) override { diagnostics_->write(line); }
+    value fail(std::string_view line, source_position where) override;
+    void warn(std::string_view line, source_position where) override { diagnostics_.report(line, where); }
     void print(std::string_view text) override { output_->write(text); }
 
     void set_output(text_sink& sink) { output_ = &sink; }
-    void set_diagnostics(text_sink& sink) { diagnostics_ = &sink; }
     text_sink& output() { return *output_; }
-    text_sink& diagnostics() { return *diagnostics_; }
+    diagnostic_stream& diagnostics() { return diagnostics_; }
     root_scope& root() { return root_; }
 
 private:
@@ -60,9 +65,9 @@ private:
         pair[0] = evaluate_operand(*call.arguments[0], scope);
         pair[1] = evaluate_operand(*call.arguments[1], scope);
         if (stack_guard::tripped()) return value();
-        if (id == BUILTIN_MATHSUB) return subtract_numbers(*this, pair);
-        if (id == BUILTIN_MATHADD) return add_numbers(*this, pair);
-        return multiply_numbers(*this, pair);
+        if (id == BUILTIN_MATHSUB) return subtract_numbers(*this, pair, call.where);
+        if (id == BUILTIN_MATHADD) return add_numbers(*this, pair, call.where);
+        return multiply_numbers(*this, pair, call.where);
     }
     // The same, out of line: the frame of a call stays small.
     [[gnu::noinline]] value evaluate_argument(const CVelkToken& node, block_instance& scope);
@@ -77,18 +82,21 @@ private:
     }
     VELK_HOT_INLINE value evaluate_reference(const token_varname& reference, block_instance& scope) {
         const value* bound = find_binding(scope, reference.site, root_);
-        if (!bound || !*bound) return fail("Runtime error: Unknown variable\n");
+        if (!bound || !*bound) return fail("Runtime error: Unknown variable\n", reference.where);
         return clone_value(*bound, scope);
     }
     [[gnu::noinline]] value evaluate_assignment(const token_assign& assignment, block_instance& scope);
     value call_user(const value& function, const token_fncall& call, block_instance& scope);
     [[gnu::noinline]] value call_builtin(std::uint32_t id, const token_fncall& call, block_instance& scope);
 
+    // Moves the bindings of the script's top block into the root scope.
+    void keep_top_level_names(block_instance& top_block);
+
     // Declared first so that it is deleted last: whatever else the
     // interpreter holds may hang from it.
     root_scope root_;
     text_sink* output_;
-    text_sink* diagnostics_;
+    diagnostic_stream diagnostics_;
 };
 
 }  // namespace velk::core

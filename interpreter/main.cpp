@@ -21,11 +21,8 @@ int main(int argc, char** argv) {
         velk::interpreter interpreter;
         result = interpreter.run(*source);
     }
-    if (result.stack_overflow) {
-        std::fflush(stdout);
-        std::fputs("Fatal error: stack overflow\n", stderr);
-        return 1;
-    }
+    // The interpreter has written the fatal line.
+    if (result.stopped != velk::stop_reason::none) return 1;
     std::puts(result.value_text.c_str());
     return 0;
 }

@@ -9,16 +9,18 @@
 
 #include "nodes/site.h"
 #include "nodes/token_body.h"
+#include "runtime/source_position.h"
 
 namespace velk::core {
 
 class token_fndef final : public CVelkToken {
 public:
-    token_fndef() : CVelkToken(KIND_FNDEF) {}
+    explicit token_fndef(source_position place) : CVelkToken(KIND_FNDEF), where(place) {}
     value clone(scope_link& scope) const override;
     std::string to_string() const override;
     bool is_true() const override { return true; }
 
+    const source_position where;  // of the "["
     std::vector<std::string> param_names;
     owned<token_body> block;
 
@@ -38,12 +40,14 @@ public:
 
 class token_fncall final : public CVelkToken {
 public:
-    explicit token_fncall(std::string name) : CVelkToken(KIND_FNCALL), callee_name(std::move(name)) {}
+    token_fncall(std::string name, source_position place)
+        : CVelkToken(KIND_FNCALL), callee_name(std::move(name)), where(place) {}
     value clone(scope_link& scope) const override;
     std::string to_string() const override;
     bool is_true() const override { return false; }
 
     const std::string callee_name;
+    const source_position where;  // of the name
     std::vector<node_ptr> arguments;
     name_site site;
     // Set by the resolver: the arguments have the form "if" takes (a
@@ -61,7 +65,8 @@ inline bool has_if_form(std::span<const node_ptr> arguments) {
 
 class token_assign final : public CVelkToken {
 public:
-    explicit token_assign(std::string name) : CVelkToken(KIND_ASSIGN), target_name(std::move(name)) {}
+    token_assign(std::string name, source_position place)
+        : CVelkToken(KIND_ASSIGN), target_name(std::move(name)), where(place) {}
     value clone(scope_link& scope) const override;
     std::string to_string() const override;
     // An assignment is as true as its right-hand side; one without a
@@ -69,6 +74,7 @@ public:
     bool is_true() const override;
 
     const std::string target_name;
+    const source_position where;  // of the target's name
     node_ptr source_node;
     name_site site;
 };

@@ -7,6 +7,7 @@
 
 #include "nodes/site.h"
 #include "nodes/token.h"
+#include "runtime/source_position.h"
 
 namespace velk::core {
 
@@ -33,12 +34,14 @@ public:
 
 class token_varname final : public CVelkToken {
 public:
-    explicit token_varname(std::string name) : CVelkToken(KIND_VARNAME), var_name(std::move(name)) {}
+    token_varname(std::string name, source_position place)
+        : CVelkToken(KIND_VARNAME), var_name(std::move(name)), where(place) {}
     value clone(scope_link& scope) const override;
     std::string to_string() const override;
     bool is_true() const override { return false; }
 
     const std::string var_name;
+    const source_position where;
     name_site site;
 };
 
@@ -47,12 +50,13 @@ public:
 // nodes.
 class token_msg final : public CVelkToken {
 public:
-    explicit token_msg(std::int32_t code) : CVelkToken(KIND_MSG), msg_code(code) {}
+    token_msg(std::int32_t code, source_position place) : CVelkToken(KIND_MSG), msg_code(code), where(place) {}
     value clone(scope_link& scope) const override;
     std::string to_string() const override { return "##INTERNAL"; }
     bool is_true() const override { return false; }
 
     std::int32_t msg_code;
+    const source_position where;
 };
 
 inline bool is_msg(const CVelkToken& node, std::int32_t code) {

@@ -21,8 +21,6 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-node_ptr make_signal(std::int32_t code) { return make_node<token_msg>(code); }
-node_ptr make_error_node() { return make_node<token_msg>(MSG_ERROR); }
 
 }  // namespace
 
@@ -30,24 +28,29 @@ void source_reader::skip_blanks() {
     while (!at_end() && is_blank(current())) ++pos_;
 }
 
-node_ptr source_reader::syntax_error(std::string_view line) {
-    diagnostics_.write(line);
-    return make_error_node();
+// The error value that takes the place of a construct that failed to read;
+// it keeps the place of the fault for the lines that pass it on.
+node_ptr source_reader::syntax_error(std::string_view line, std::size_t offset) {
+    const source_position where = place(offset);
+    diagnostics_.report(line, where);
+    return make_node<token_msg>(MSG_ERROR, where);
 }
 
 // block := { token } ( "}" | end of text )
-owned<token_body> source_reader::read_block() {
+owned<token_body> source_reader::read_block(source_position opened) {
     auto block = make_node<token_body>();
     do {
         node_ptr token = read_token();
         if (!token) continue;
         if (token->kind_code == KIND_MSG) {
             if (is_msg(*token, MSG_CLOSE_BRACE)) return block;
-            diagnostics_.write("Unknown message type\n");
+            diagnostics_.report("Unknown message type\n", static_cast<const token_msg&>(*token).where);
             continue;
         }
         block->statements.push_back(std::move(token));
     } while (!at_end());
+    if (report_unclosed_ && opened.line != 0 && !stack_guard::tripped())
+        diagnostics_.report("Syntax error: unterminated block\n", opened);
     return block;
 }
 
@@ -59,15 +62,20 @@ node_ptr source_reader::read_token() {
     }
     skip_blanks();
     if (at_end()) return nullptr;
+    const std::size_t start = pos_;
+    auto signal = [&](std::int32_t code) -> node_ptr {
+        ++pos_;
+        return make_node<token_msg>(code, place(start));
+    };
     switch (current()) {
     case '"': return read_string();
     case ';': ++pos_; return nullptr;
-    case '{': ++pos_; return read_block();
+    case '{': ++pos_; return read_block(place(start));
     case '[': return read_definition();
-    case '}': ++pos_; return make_signal(MSG_CLOSE_BRACE);
-    case ',': ++pos_; return make_signal(MSG_COMMA);
-    case ']': ++pos_; return make_signal(MSG_CLOSE_BRACKET);
-    case ')': ++pos_; return make_signal(MSG_CLOSE_PAREN);
+    case '}': return signal(MSG_CLOSE_BRACE);
+    case ',': return signal(MSG_COMMA);
+    case ']': return signal(MSG_CLOSE_BRACKET);
+    case ')': return signal(MSG_CLOSE_PAREN);
     default:
         if (is_digit(current())) return read_integer();
         return read_identifier();
@@ -76,11 +84,12 @@ node_ptr source_reader::read_token() {
 
 // string := '"' { any byte but '"' } '"'
 node_ptr source_reader::read_string() {
+    const std::size_t quote = pos_;
     std::size_t start = ++pos_;
     std::size_t close = source_.find('"', start);
     if (close == std::string_view::npos) {
         pos_ = source_.size();
-        return syntax_error("Syntax error: unterminated string literal\n");
+        return syntax_error("Syntax error: unterminated string literal\n", quote);
     }
     pos_ = close + 1;
     return make_node<token_string>(std::string(source_.substr(start, close - start)));
@@ -88,6 +97,7 @@ node_ptr source_reader::read_string() {
 
 // integer := digit { digit }, at most 2147483647
 node_ptr source_reader::read_integer() {
+    const std::size_t start = pos_;
     std::int64_t value = 0;
     bool in_range = true;
     for (; !at_end() && is_digit(current()); ++pos_) {
@@ -97,14 +107,14 @@ node_ptr source_reader::read_integer() {
             value = INT32_MAX;
         }
     }
-    if (!in_range) return syntax_error("Syntax error: integer literal out of range\n");
+    if (!in_range) return syntax_error("Syntax error: integer literal out of range\n", start);
     return make_node<token_num>(static_cast<std::int32_t>(value));
 }
 
 // definition := "[" { name-byte | "," | blank } "]" blanks "{" block
 node_ptr source_reader::read_definition() {
+    auto definition = make_node<token_fndef>(place(pos_));
     ++pos_;
-    auto definition = make_node<token_fndef>();
     std::string name;
     for (; !at_end() && current() != ']'; ++pos_) {
         char c = current();
@@ -119,9 +129,9 @@ node_ptr source_reader::read_definition() {
     if (!at_end()) ++pos_;  // the "]"
     skip_blanks();
     if (at_end() || current() != '{')
-        return syntax_error("Syntax error: Invalid function definition\n");
-    ++pos_;
-    definition->block = read_block();
+        return syntax_error("Syntax error: Invalid function definition\n", pos_);
+    const source_position brace = place(pos_++);
+    definition->block = read_block(brace);
     return definition;
 }
 
@@ -131,32 +141,33 @@ node_ptr source_reader::read_identifier() {
     while (!at_end() && is_letter(current())) ++pos_;
     if (pos_ == start) {
         ++pos_;  // step over the byte, or the reader would stop on it for ever
-        return syntax_error("Syntax error: invalid CVelkToken\n");
+        return syntax_error("Syntax error: invalid CVelkToken\n", start);
     }
+    const source_position where = place(start);
     std::string name(source_.substr(start, pos_ - start));
     skip_blanks();
     if (!at_end() && current() == '(') {
         ++pos_;
-        return read_call_arguments(std::move(name));
+        return read_call_arguments(std::move(name), where);
     }
     if (!at_end() && current() == '=') {
         ++pos_;
         skip_blanks();
-        auto assignment = make_node<token_assign>(std::move(name));
+        auto assignment = make_node<token_assign>(std::move(name), where);
         assignment->source_node = read_token();
         return assignment;
     }
-    return make_node<token_varname>(std::move(name));
+    return make_node<token_varname>(std::move(name), where);
 }
 
 // arguments := { token | ";" | "," } ")"
-node_ptr source_reader::read_call_arguments(std::string name) {
-    auto call = make_node<token_fncall>(std::move(name));
+node_ptr source_reader::read_call_arguments(std::string name, source_position where) {
+    auto call = make_node<token_fncall>(std::move(name), where);
     for (;;) {
         node_ptr token = read_token();
         if (!token) {
             if (stack_guard::tripped()) return nullptr;
-            if (at_end()) return syntax_error("Syntax error: unterminated function call\n");
+            if (at_end()) return unterminated_call(where);
             continue;
         }
         if (token->kind_code != KIND_MSG) {
@@ -165,12 +176,19 @@ node_ptr source_reader::read_call_arguments(std::string name) {
         }
         if (is_msg(*token, MSG_COMMA)) continue;
         if (is_msg(*token, MSG_CLOSE_PAREN)) return call;
-        return syntax_error("Syntax error: unknown object while parsing function call\n");
+        const source_position fault = static_cast<const token_msg&>(*token).where;
+        diagnostics_.report("Syntax error: unknown object while parsing function call\n", fault);
+        return make_node<token_msg>(MSG_ERROR, fault);
     }
 }
 
-owned<token_body> parse_script(std::string_view source, text_sink& diagnostics) {
-    source_reader reader(source, diagnostics);
+node_ptr source_reader::unterminated_call(source_position where) {
+    diagnostics_.report("Syntax error: unterminated function call\n", where);
+    return make_node<token_msg>(MSG_ERROR, where);
+}
+
+owned<token_body> parse_script(std::string_view source, diagnostic_stream& diagnostics, std::uint32_t first_line) {
+    source_reader reader(source, diagnostics, first_line);
     return reader.read_block();
 }
 

@@ -3,16 +3,24 @@
 // current stack position with a per-thread limit. Once the limit is passed
 // the guard trips: the limit is raised above every address, so from then on
 // each check fails at once and the whole run unwinds by ordinary returns,
-// giving back all it holds, without printing anything more.
+// giving back all it holds, without printing anything more. Another thread
+// (or a signal handler) stops a run the same way, by moving the limit of
+// the run's thread: the check that guards the stack then costs nothing more.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+
+#include "runtime/hot_path.h"
 
 namespace velk::stack_guard {
 
 struct thread_state {
     // Lowest stack address guarded code may reach; null when unguarded.
-    const char* limit = nullptr;
+    // Atomic because stop() writes it from elsewhere; a relaxed load is a
+    // plain load.
+    std::atomic<const char*> limit{nullptr};
     bool tripped = false;
 #ifdef VELK_FUZZING
     // Fuzzing builds also bound the number of steps, so that a runaway
@@ -24,6 +32,17 @@ struct thread_state {
 extern thread_local constinit thread_state state;
 
 bool trip();
+
+inline const char* const above_every_address = reinterpret_cast<const char*>(UINTPTR_MAX);
+
+// The limit of the calling thread, for a stopper to hold on to while the
+// thread runs guarded code.
+inline std::atomic<const char*>& limit_of_this_thread() { return state.limit; }
+// Makes the thread whose limit this is trip at its next check. Safe from any
+// thread and from a signal handler.
+inline void stop(std::atomic<const char*>& limit) noexcept {
+    limit.store(above_every_address, std::memory_order_relaxed);
+}
 
 // The current stack position, read without forcing a frame pointer.
 inline const char* current_position() {
@@ -42,11 +61,11 @@ inline const char* current_position() {
 
 // True when the stack is exhausted (or was, earlier in this run): the caller
 // must return at once.
-inline bool exhausted() {
+VELK_HOT_INLINE inline bool exhausted() {
 #ifdef VELK_FUZZING
     if (--state.steps_left < 0) return trip();
 #endif
-    return current_position() < state.limit && trip();
+    return current_position() < state.limit.load(std::memory_order_relaxed) && trip();
 }
 
 inline bool tripped() { return state.tripped; }
@@ -63,7 +82,11 @@ public:
     scope& operator=(const scope&) = delete;
 
 private:
-    thread_state previous_;
+    const char* previous_limit_;
+    bool previous_tripped_;
+#ifdef VELK_FUZZING
+    long previous_steps_;
+#endif
 };
 
 }  // namespace velk::stack_guard

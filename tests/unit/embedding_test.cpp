@@ -34,24 +34,75 @@ TEST_F(EmbeddingTest, TextEndsAtTheFirstZeroByte) {
     EXPECT_EQ(interpreter.run("1\0 2"s).value_text, "1");
 }
 
-TEST_F(EmbeddingTest, TopLevelNamesGoButReplacedBuiltinsStay) {
-    interpreter.run("x = 1 puts = 2");
-    EXPECT_EQ(interpreter.run("x").value_text, "##INTERNAL");
+TEST_F(EmbeddingTest, TopLevelNamesAndReplacedBuiltinsStayForTheNextRun) {
+    interpreter.run("x = 1 puts = 2 f = [n]{ mathadd(n, x) } if(1, { inner = 3 })");
+    EXPECT_EQ(interpreter.run("x").value_text, "1");
+    // A function of an earlier run sees names bound after it was made.
+    EXPECT_EQ(interpreter.run("x = 10 f(5)").value_text, "15");
     EXPECT_EQ(interpreter.run("puts(1)").value_text, "##INTERNAL");
-    EXPECT_EQ(diagnostics.str(), "Runtime error: Unknown variable\nRuntime error: Tried to call a non-function\n");
+    // A nested block's names are not the top block's.
+    EXPECT_EQ(interpreter.run("inner").value_text, "##INTERNAL");
+    EXPECT_EQ(diagnostics.str(), "Runtime error: Tried to call a non-function\nRuntime error: Unknown variable\n");
 }
 
 TEST_F(EmbeddingTest, StackOverflowStopsTheRunAndTheInterpreterStaysUsable) {
     interpreter.set_stack_reserve(std::size_t{64} << 20);
     velk::run_result stopped = interpreter.run("puts(\"before\") f = [ ]{ puts(f()) } f()");
     EXPECT_TRUE(stopped.stack_overflow);
+    EXPECT_EQ(stopped.stopped, velk::stop_reason::stack_overflow);
     EXPECT_EQ(stopped.value_text, "");
     EXPECT_EQ(output.str(), "before\n");
-    EXPECT_EQ(diagnostics.str(), "");
+    EXPECT_EQ(diagnostics.str(), "Fatal error: stack overflow\n");
+    EXPECT_EQ(stopped.diagnostics, 1u);
 
     velk::run_result next = interpreter.run("mathmul(6, 7)");
     EXPECT_FALSE(next.stack_overflow);
     EXPECT_EQ(next.value_text, "42");
+}
+
+TEST_F(EmbeddingTest, LocationsPlaceEachLineAndCountIt) {
+    interpreter.set_locations(true);
+    velk::run_result result = interpreter.run("puts(\"a\")\n  missing\n mathadd(\"x\") $", "t.vlk", 10);
+    EXPECT_EQ(diagnostics.str(),
+              "t.vlk:12:15: Syntax error: invalid CVelkToken\n"
+              "t.vlk:12:15: Unknown message type\n"
+              "t.vlk:11:3: Runtime error: Unknown variable\n"
+              "t.vlk:12:2: Runtime warning: Math operation on non-numeric type\n");
+    EXPECT_EQ(result.diagnostics, 4u);
+}
+
+TEST_F(EmbeddingTest, CheckReportsWhatIsLeftOpenWithoutRunning) {
+    EXPECT_EQ(interpreter.check("puts(\"no\")\nf = [x]{ if(x, {\n", "open.vlk"), 4u);
+    EXPECT_EQ(output.str(), "");
+    EXPECT_EQ(diagnostics.str(),
+              "open.vlk:2:16: Syntax error: unterminated block\n"
+              "open.vlk:2:10: Syntax error: unterminated function call\n"
+              "open.vlk:2:10: Unknown message type\n"
+              "open.vlk:2:8: Syntax error: unterminated block\n");
+    EXPECT_EQ(interpreter.check("a = { 1 }"), 0u);
+}
+
+// An interrupt from another thread stops a run that would not end, the fatal
+// line says so, and the next run is not affected.
+TEST_F(EmbeddingTest, InterruptFromAnotherThreadStopsTheRun) {
+    std::thread stopper([this] {
+        while (output.str().empty()) std::this_thread::yield();
+        interpreter.interrupt();
+    });
+    // Grows no deeper than two frames, so only an interrupt ends it.
+    velk::run_result stopped = interpreter.run("puts(1) f = [n]{ if(1, { f(n) }) } loop = [ ]{ f(1) } loop()");
+    stopper.join();
+    EXPECT_EQ(stopped.stopped, velk::stop_reason::interrupted);
+    EXPECT_EQ(diagnostics.str(), "Fatal error: interrupted\n");
+    EXPECT_EQ(interpreter.run("mathadd(1, 2)").value_text, "3");
+}
+
+TEST_F(EmbeddingTest, AnInterruptBetweenRunsStopsTheNextOne) {
+    interpreter.interrupt();
+    EXPECT_EQ(interpreter.run("puts(1)").stopped, velk::stop_reason::interrupted);
+    EXPECT_EQ(output.str(), "");
+    EXPECT_EQ(interpreter.run("puts(2)").stopped, velk::stop_reason::none);
+    EXPECT_EQ(output.str(), "2\n");
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST(StackGuard, PutsPrintsNothingOfAValueTooDeepToPrint) {
     arguments[1] = value::of_node(nested_blocks(100'000).get());
 
     tight_guard guard(64 * 1024);
-    native_call call{interpreter, arguments, {}, nullptr};
+    native_call call{interpreter, arguments, {}, nullptr, {}};
     value result = builtin_puts(call);
     EXPECT_TRUE(stack_guard::tripped());
     EXPECT_FALSE(result);
