@@ -3,12 +3,18 @@
 // run cleanly with a fatal line.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <new>
 #include <thread>
 
 #include "interpreter/console.h"
 #include "interpreter/interpreter.h"
 #include "nodes/value_text.h"
 #include "runtime/large_stack.h"
+#include "runtime/node_pool.h"
 #include "runtime/stack_guard.h"
 #include "velk/velk.h"
 
@@ -17,6 +23,8 @@ namespace velk {
 struct interpreter::state {
     console standard_streams;
     std::size_t stack_reserve = default_stack_reserve;
+    std::size_t memory_limit = 0;
+    double time_limit = 0;
     bool locations = false;
     core::CVelkInterpreter core{standard_streams.output(), standard_streams.diagnostics()};
 
@@ -29,14 +37,55 @@ struct interpreter::state {
     std::atomic<bool> interrupt_requested{false};
     std::atomic<std::atomic<const char*>*> running_limit{nullptr};
     std::atomic<int> interrupts_in_flight{0};
+    std::atomic<bool> out_of_time{false};
 };
+
+namespace {
+
+// Interrupts a run that lasts longer than its time limit: a thread that
+// waits for the limit or for the run to end, whichever comes first.
+class watchdog {
+public:
+    watchdog(interpreter& target, std::atomic<bool>& expired, double seconds) {
+        if (seconds <= 0) return;
+        const auto limit = std::chrono::duration<double>(seconds);
+        thread_ = std::thread([this, &target, &expired, limit] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!ended_.wait_for(lock, limit, [this] { return done_; })) {
+                expired.store(true);
+                target.interrupt();
+            }
+        });
+    }
+    ~watchdog() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_one();
+        thread_.join();
+    }
+    watchdog(const watchdog&) = delete;
+    watchdog& operator=(const watchdog&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
 
 interpreter::interpreter() : state_(std::make_unique<state>()) {}
 interpreter::~interpreter() = default;
 
 void interpreter::set_output(text_sink& sink) { state_->core.set_output(sink); }
 void interpreter::set_diagnostics(text_sink& sink) { state_->core.diagnostics().set_sink(sink); }
-void interpreter::set_stack_reserve(std::size_t bytes) { state_->stack_reserve = bytes; }
+void interpreter::set_stack_reserve(std::size_t bytes) { state_->stack_reserve = std::max(bytes, minimum_stack_reserve); }
+void interpreter::set_memory_limit(std::size_t bytes) { state_->memory_limit = bytes; }
+void interpreter::set_time_limit(double seconds) { state_->time_limit = seconds; }
 void interpreter::set_locations(bool on) { state_->locations = on; }
 
 void interpreter::interrupt() noexcept {
@@ -52,6 +101,8 @@ const char* fatal_line(stop_reason reason) {
     switch (reason) {
     case stop_reason::stack_overflow: return "Fatal error: stack overflow\n";
     case stop_reason::interrupted: return "Fatal error: interrupted\n";
+    case stop_reason::out_of_memory: return "Fatal error: out of memory\n";
+    case stop_reason::time_limit: return "Fatal error: time limit exceeded\n";
     case stop_reason::none: break;
     }
     return "";
@@ -67,24 +118,43 @@ run_result interpreter::run(std::string_view source, std::string_view name, std:
     first_line = std::max<std::uint32_t>(first_line, 1);
 
     run_result result;
-    run_on_large_stack(
-        [&] {
-            self.running_limit.store(&stack_guard::limit_of_this_thread());
-            if (self.interrupt_requested.load()) stack_guard::stop(stack_guard::limit_of_this_thread());
-
-            core::value last = self.core.execute_source(source, first_line);
-            result.value_text = core::text_form(last);
-            last = core::value();
-            if (stack_guard::tripped()) {
-                result.value_text.clear();
-                result.stopped = self.interrupt_requested.load() ? stop_reason::interrupted : stop_reason::stack_overflow;
-            }
-
-            self.running_limit.store(nullptr);
-            while (self.interrupts_in_flight.load() != 0) std::this_thread::yield();
-        },
-        self.stack_reserve);
+    std::exception_ptr host_exception;
+    {
+        watchdog timer(*this, self.out_of_time, self.time_limit);
+        run_on_large_stack(
+            [&] {
+                self.running_limit.store(&stack_guard::limit_of_this_thread());
+                if (self.interrupt_requested.load()) stack_guard::stop(stack_guard::limit_of_this_thread());
+                try {
+                    node_pool::budget memory(self.memory_limit ? self.memory_limit : SIZE_MAX);
+                    node_pool::charge(source.size());
+                    core::value last = self.core.execute_source(source, first_line);
+                    if (!stack_guard::tripped()) result.value_text = core::text_form(last);
+                } catch (const std::bad_alloc&) {
+                    result.stopped = stop_reason::out_of_memory;
+                } catch (...) {
+                    host_exception = std::current_exception();
+                }
+                if (stack_guard::tripped() && result.stopped == stop_reason::none) {
+                    result.value_text.clear();
+                    if (self.out_of_time.load())
+                        result.stopped = stop_reason::time_limit;
+                    else if (self.interrupt_requested.load())
+                        result.stopped = stop_reason::interrupted;
+                    else
+                        result.stopped = stop_reason::stack_overflow;
+                }
+                self.running_limit.store(nullptr);
+                while (self.interrupts_in_flight.load() != 0) std::this_thread::yield();
+            },
+            self.stack_reserve);
+    }
     self.interrupt_requested.store(false);
+    self.out_of_time.store(false);
+    if (host_exception) {
+        diagnostics.set_source_name({});
+        std::rethrow_exception(host_exception);
+    }
 
     self.core.output().flush();
     if (result.stopped != stop_reason::none) diagnostics.report(fatal_line(result.stopped));

@@ -34,13 +34,16 @@ value CVelkInterpreter::execute_source(std::string_view text, std::uint32_t firs
     // (with the parsed tree) when the script ends.
     const token_body& block = *top;
     const value script = make_closure(std::move(top), block, nullptr, root_);
-    block_instance& top_block = script.as_function()->top;
-    value last = run_block(top_block);
-    keep_top_level_names(top_block);
-    return last;
+    // Also when the run is left by an exception (a host's sink, memory).
+    struct keeper {
+        CVelkInterpreter& interpreter;
+        block_instance& top_block;
+        ~keeper() { interpreter.keep_top_level_names(top_block); }
+    } keep{*this, script.as_function()->top};
+    return run_block(keep.top_block);
 }
 
-void CVelkInterpreter::keep_top_level_names(block_instance& top_block) {
+void CVelkInterpreter::keep_top_level_names(block_instance& top_block) noexcept {
     const std::vector<symbol>& names = top_block.code->assigns;
     for (std::size_t i = 0; i < names.size(); ++i)
         if (top_block.slots[i]) root_.slots[names[i]] = std::move(top_block.slots[i]);

@@ -90,7 +90,7 @@ private:
     [[gnu::noinline]] value call_builtin(std::uint32_t id, const token_fncall& call, block_instance& scope);
 
     // Moves the bindings of the script's top block into the root scope.
-    void keep_top_level_names(block_instance& top_block);
+    void keep_top_level_names(block_instance& top_block) noexcept;
 
     // Declared first so that it is deleted last: whatever else the
     // interpreter holds may hang from it.

@@ -149,12 +149,7 @@ namespace {
 void destroy_function(closure* function) noexcept {
     thread_local std::vector<closure*> pending;
     thread_local bool draining = false;
-    pending.push_back(function);
-    if (draining) return;
-    draining = true;
-    while (!pending.empty()) {
-        closure* next = pending.back();
-        pending.pop_back();
+    auto delete_one = [](closure* next) {
         // The function is not running (a running call holds it), so its top
         // block hangs from a scope that outlives it.
         scope_link* heir = next->top.parent;
@@ -163,6 +158,23 @@ void destroy_function(closure* function) noexcept {
             for (std::uint32_t i = 0; i + 1 < next->top.code->unit_size; ++i)
                 if (next->nested[i]) next->nested[i]->move_hanging_to(heir);
         delete next;
+    };
+    if (draining) {
+        // When memory is too short for the work list to grow, the function
+        // is deleted at once, recursively.
+        try {
+            pending.push_back(function);
+        } catch (const std::bad_alloc&) {
+            delete_one(function);
+        }
+        return;
+    }
+    draining = true;
+    for (closure* next = function;;) {
+        delete_one(next);
+        if (pending.empty()) break;
+        next = pending.back();
+        pending.pop_back();
     }
     draining = false;
 }

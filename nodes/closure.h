@@ -156,6 +156,10 @@ struct call_frame : scope_link {
         }
     }
     VELK_HOT_INLINE ~call_frame() {
+        // A call left by an exception (out of memory, a host's sink) has
+        // not put its function's block back.
+        if (first_hanging) [[unlikely]]
+            abandon();
         if (heap_count_) {
             for (std::size_t i = 0; i < heap_count_; ++i) slots[i].~value();
             node_pool::release(slots, heap_count_ * sizeof(value));
@@ -179,6 +183,13 @@ struct call_frame : scope_link {
     // Puts the function's block back where this frame hangs now.
     VELK_HOT_INLINE void leave() {
         running->top.hang_from(parent);
+        hang_from(nullptr);
+    }
+
+    // Hangs what hangs from this frame where the frame hangs, and takes the
+    // frame out of the chain.
+    void abandon() {
+        move_hanging_to(parent);
         hang_from(nullptr);
     }
 

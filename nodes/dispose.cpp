@@ -1,6 +1,7 @@
 // velk node model: deleting nodes. The references a node holds are dropped
 // through a work list after the node itself is gone, so deleting a tree never
 // recurses, however deep the tree.
+#include <new>
 #include <vector>
 
 #include "nodes/composite_tokens.h"
@@ -9,9 +10,20 @@
 namespace velk::core {
 namespace {
 
+// The work list only grows while memory is short if it must; when it cannot,
+// the node is deleted at once, recursively (the work list is then only an
+// optimisation lost).
+void defer(CVelkToken* node, std::vector<CVelkToken*>& pending) {
+    try {
+        pending.push_back(node);
+    } catch (const std::bad_alloc&) {
+        delete node;
+    }
+}
+
 void take(node_ptr& child, std::vector<CVelkToken*>& pending) {
     if (CVelkToken* node = child.release())
-        if (--node->shared_count == 0) pending.push_back(node);
+        if (--node->shared_count == 0) defer(node, pending);
 }
 
 void take_children(CVelkToken& node, std::vector<CVelkToken*>& pending) {
@@ -22,7 +34,7 @@ void take_children(CVelkToken& node, std::vector<CVelkToken*>& pending) {
     case KIND_FNDEF: {
         auto& definition = static_cast<token_fndef&>(node);
         if (CVelkToken* block = definition.block.release())
-            if (--block->shared_count == 0) pending.push_back(block);
+            if (--block->shared_count == 0) defer(block, pending);
         break;
     }
     case KIND_FNCALL:
@@ -43,14 +55,17 @@ void dispose_node(CVelkToken* node) noexcept {
     }
     thread_local std::vector<CVelkToken*> pending;
     thread_local bool draining = false;
-    pending.push_back(node);
-    if (draining) return;
+    if (draining) {
+        defer(node, pending);
+        return;
+    }
     draining = true;
-    while (!pending.empty()) {
-        CVelkToken* next = pending.back();
-        pending.pop_back();
+    for (CVelkToken* next = node;;) {
         take_children(*next, pending);
         delete next;
+        if (pending.empty()) break;
+        next = pending.back();
+        pending.pop_back();
     }
     draining = false;
 }

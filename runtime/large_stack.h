@@ -9,7 +9,7 @@
 namespace velk {
 
 #ifndef VELK_DEFAULT_STACK_RESERVE_MIB
-#define VELK_DEFAULT_STACK_RESERVE_MIB 2048
+#define VELK_DEFAULT_STACK_RESERVE_MIB 1024
 #endif
 
 // The stack reserved for a run unless the host asks otherwise. Only the part

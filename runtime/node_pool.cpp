@@ -4,6 +4,8 @@
 
 namespace velk::node_pool {
 
+thread_local constinit std::size_t bytes_left = SIZE_MAX;
+
 #if !(defined(__SANITIZE_ADDRESS__) || defined(VELK_FUZZING))
 thread_local free_block* cache_heads[size_classes] = {};
 
@@ -30,6 +32,7 @@ void empty_at_thread_exit() {
 
 void* allocate_fresh(std::size_t size) {
     empty_at_thread_exit();
+    charge(size);
     return ::operator new(size);
 }
 #endif

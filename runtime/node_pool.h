@@ -6,13 +6,45 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 namespace velk::node_pool {
 
+// What the calling thread may still take from the system for nodes, tables
+// and frames (SIZE_MAX: no limit). Memory is counted when the pool takes it,
+// not when a node reuses it, so the count costs nothing on the fast path.
+extern thread_local constinit std::size_t bytes_left;
+// Counts `size` bytes against the limit; throws std::bad_alloc past it.
+inline void charge(std::size_t size) {
+    if (size > bytes_left) throw std::bad_alloc();
+    if (bytes_left != SIZE_MAX) bytes_left -= size;
+}
+inline void credit(std::size_t size) noexcept {
+    if (bytes_left != SIZE_MAX) bytes_left += size;
+}
+
+// Limits what the calling thread takes for as long as this object lives.
+class budget {
+public:
+    explicit budget(std::size_t limit) : previous_(bytes_left) { bytes_left = limit; }
+    ~budget() { bytes_left = previous_; }
+    budget(const budget&) = delete;
+    budget& operator=(const budget&) = delete;
+
+private:
+    std::size_t previous_;
+};
+
 #if defined(__SANITIZE_ADDRESS__) || defined(VELK_FUZZING)
-inline void* allocate(std::size_t size) { return ::operator new(size); }
-inline void release(void* memory, std::size_t) noexcept { ::operator delete(memory); }
+inline void* allocate(std::size_t size) {
+    charge(size);
+    return ::operator new(size);
+}
+inline void release(void* memory, std::size_t size) noexcept {
+    credit(size);
+    ::operator delete(memory);
+}
 #else
 inline constexpr std::size_t granule = 8;
 inline constexpr std::size_t size_classes = 20;  // nodes of up to 160 bytes
@@ -40,6 +72,7 @@ inline void* allocate(std::size_t size) {
         }
         return allocate_fresh((index + 1) * granule);
     }
+    charge(size);
     return ::operator new(size);
 }
 
@@ -52,6 +85,7 @@ inline void release(void* memory, std::size_t size) noexcept {
         cache_heads[index] = block;
         return;
     }
+    credit(size);
     ::operator delete(memory);
 }
 #endif

@@ -76,6 +76,8 @@ enum class stop_reason {
     none,
     stack_overflow,  // "Fatal error: stack overflow"
     interrupted,     // "Fatal error: interrupted": interrupt() was called
+    out_of_memory,   // "Fatal error: out of memory": the memory limit, or the system's
+    time_limit,      // "Fatal error: time limit exceeded"
 };
 
 struct run_result {
@@ -103,9 +105,19 @@ public:
     void set_output(text_sink& sink);
     // Diagnostic lines go here (default: standard error).
     void set_diagnostics(text_sink& sink);
-    // The native stack reserved for each run (default 2 GiB of address space,
-    // committed only as used); it bounds how deep a script can recurse.
+    // The native stack reserved for each run (default 1 GiB of address space,
+    // committed only as used); it bounds how deep a script can recurse. A
+    // reserve below minimum_stack_reserve is raised to it.
     void set_stack_reserve(std::size_t bytes);
+    static constexpr std::size_t minimum_stack_reserve = std::size_t{4} << 20;
+    // The most memory a run may take for the script's nodes, tables and
+    // frames, with its source text counted too (0: no limit, the default).
+    // Past it the run stops with "Fatal error: out of memory", as it does
+    // when the system has no more memory to give.
+    void set_memory_limit(std::size_t bytes);
+    // The longest a run may last, in seconds (0: no limit, the default).
+    // Past it the run stops with "Fatal error: time limit exceeded".
+    void set_time_limit(double seconds);
     // When on, each diagnostic line starts with "NAME:LINE:COLUMN: ", the
     // place of the fault (lines and columns, in bytes, from 1; NAME is the
     // name given to run()).
@@ -123,13 +135,20 @@ public:
 
     // Runs a script. Names it binds at its top level, and built-ins it
     // replaces, stay bound for the next run. `name` and `first_line` place
-    // its diagnostics (see set_locations). Calling run() from a host
-    // function during a run of the same interpreter throws std::logic_error
-    // (which that call then reports as a run-time error).
+    // its diagnostics (see set_locations).
+    // Errors in the script, running out of stack or memory, an interrupt and
+    // the time limit are all reported in the result and the diagnostics, not
+    // thrown. What run() throws: an exception thrown by the output or
+    // diagnostics sink (the run stops where the sink threw, and the
+    // exception reaches the caller unchanged); std::logic_error when called
+    // from a host function during a run of the same interpreter (which that
+    // call then reports as a run-time error). After either, the interpreter
+    // stays usable: what the run bound before it stopped stays bound.
     run_result run(std::string_view source, std::string_view name = "<string>", std::uint32_t first_line = 1);
     // Parses a script without running it and writes its syntax diagnostics,
     // always with their place, including a block, call, parameter list or
     // string left open at the end of the text. Returns how many it wrote.
+    // Throws only what the diagnostics sink throws.
     std::size_t check(std::string_view source, std::string_view name = "<string>", std::uint32_t first_line = 1);
 
     // Stops the run in progress at its next call, with "Fatal error:

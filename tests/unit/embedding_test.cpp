@@ -2,7 +2,9 @@
 // the final value, state kept between runs, and the stop on stack overflow.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <sstream>
 #include <thread>
 
@@ -103,6 +105,72 @@ TEST_F(EmbeddingTest, AnInterruptBetweenRunsStopsTheNextOne) {
     EXPECT_EQ(output.str(), "");
     EXPECT_EQ(interpreter.run("puts(2)").stopped, velk::stop_reason::none);
     EXPECT_EQ(output.str(), "2\n");
+}
+
+TEST_F(EmbeddingTest, LimitsStopARunAndTheNextRunIsFree) {
+    struct limit_case {
+        const char* name;
+        std::function<void(velk::interpreter&)> set;
+        std::function<void(velk::interpreter&)> unset;
+        velk::stop_reason reason;
+        const char* line;
+    };
+    // Each level copies the function it passes on, so this needs far more
+    // than the memory limit, and lasts far longer than the time limit.
+    const char* runaway = "puts(1) f = [p, n]{ if(n, { p(p, mathsub(n, 1)) }, { 0 }) } f(f, 2000000)";
+    const limit_case cases[] = {
+        {"memory", [](velk::interpreter& vm) { vm.set_memory_limit(4 << 20); },
+         [](velk::interpreter& vm) { vm.set_memory_limit(0); }, velk::stop_reason::out_of_memory,
+         "Fatal error: out of memory\n"},
+        {"time", [](velk::interpreter& vm) { vm.set_time_limit(0.05); },
+         [](velk::interpreter& vm) { vm.set_time_limit(0); }, velk::stop_reason::time_limit,
+         "Fatal error: time limit exceeded\n"},
+    };
+    for (const limit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        output.str("");
+        diagnostics.str("");
+        c.set(interpreter);
+        velk::run_result stopped = interpreter.run(runaway);
+        EXPECT_EQ(stopped.stopped, c.reason);
+        EXPECT_EQ(output.str(), "1\n");
+        EXPECT_EQ(diagnostics.str(), c.line);
+        c.unset(interpreter);
+        EXPECT_EQ(interpreter.run("f(f, 10)").value_text, "0");
+    }
+}
+
+TEST_F(EmbeddingTest, AStackReserveTooSmallIsRaisedToAWorkingOne) {
+    interpreter.set_stack_reserve(std::size_t{1} << 20);
+    EXPECT_EQ(interpreter.run("puts(\"small\")").stopped, velk::stop_reason::none);
+    EXPECT_EQ(output.str(), "small\n");
+}
+
+// A sink that throws stops the run; the exception reaches the caller, and
+// the interpreter goes on working.
+TEST(EmbeddingFaults, ASinkThatThrowsStopsTheRunAndReachesTheCaller) {
+    struct failing_sink final : velk::text_sink {
+        void write(std::string_view) override { throw std::runtime_error("disk on fire"); }
+    };
+    failing_sink failing;
+    std::ostringstream kept;
+    velk::ostream_sink good(kept);
+    velk::interpreter interpreter;
+    interpreter.set_diagnostics(good);
+    interpreter.set_output(failing);
+    EXPECT_THROW(
+        {
+            try {
+                interpreter.run("x = 1 f = [n]{ if(n, { f(mathsub(n, 1)) }, { puts(n) }) } f(1000) y = 2");
+            } catch (const std::runtime_error& error) {
+                EXPECT_STREQ(error.what(), "disk on fire");
+                throw;
+            }
+        },
+        std::runtime_error);
+    interpreter.set_output(good);
+    EXPECT_EQ(interpreter.run("puts(x) y").value_text, "##INTERNAL");
+    EXPECT_EQ(kept.str(), "1\nRuntime error: Unknown variable\n");
 }
 
 }  // namespace
