@@ -4,7 +4,7 @@
 
 #include "builtins/native.h"
 
-namespace velk {
+namespace velk::core {
 
 value builtin_if(native_call& call);
 value builtin_mathadd(native_call& call);
@@ -15,4 +15,4 @@ value builtin_puts(native_call& call);
 // Binds "if", "mathadd", "mathsub", "mathmul" and "puts", in that order.
 void register_builtins(root_scope& root);
 
-}  // namespace velk
+}  // namespace velk::core

@@ -3,7 +3,7 @@
 #include "builtins/builtins.h"
 #include "builtins/if.h"
 
-namespace velk {
+namespace velk::core {
 
 value builtin_if(native_call& call) {
     value result;
@@ -12,4 +12,4 @@ value builtin_if(native_call& call) {
     return result;
 }
 
-}  // namespace velk
+}  // namespace velk::core

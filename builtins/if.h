@@ -9,7 +9,7 @@
 #include "runtime/stack_guard.h"
 #include "runtime/hot_path.h"
 
-namespace velk {
+namespace velk::core {
 
 // Checks the arguments and evaluates the condition. Returns the branch to
 // run (a block, which the caller evaluates in `scope`), or null when there is
@@ -38,4 +38,4 @@ VELK_HOT_INLINE inline const CVelkToken* choose_branch(Host& host, std::span<con
     return nullptr;
 }
 
-}  // namespace velk
+}  // namespace velk::core

@@ -7,7 +7,7 @@
 
 #include "nodes/value.h"
 
-namespace velk {
+namespace velk::core {
 namespace math_detail {
 
 // Two's-complement wrap-around, computed on unsigned values so that overflow
@@ -47,4 +47,4 @@ value subtract_numbers(Host& host, std::span<const value> arguments) {
     return value::integer(wrap(bits(arguments[0].as_integer()) - bits(arguments[1].as_integer())));
 }
 
-}  // namespace velk
+}  // namespace velk::core

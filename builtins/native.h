@@ -9,7 +9,7 @@
 
 #include "nodes/closure.h"
 
-namespace velk {
+namespace velk::core {
 
 class builtin_host {
 public:
@@ -50,4 +50,4 @@ std::span<const builtin_row> builtin_table();
 
 enum builtin_id : std::uint32_t { BUILTIN_IF, BUILTIN_MATHADD, BUILTIN_MATHSUB, BUILTIN_MATHMUL, BUILTIN_PUTS };
 
-}  // namespace velk
+}  // namespace velk::core

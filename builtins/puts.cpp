@@ -6,7 +6,7 @@
 #include "nodes/value_text.h"
 #include "runtime/stack_guard.h"
 
-namespace velk {
+namespace velk::core {
 
 value builtin_puts(native_call& call) {
     std::string line;
@@ -23,4 +23,4 @@ value builtin_puts(native_call& call) {
     return value::integer(static_cast<std::int32_t>(call.values.size()));
 }
 
-}  // namespace velk
+}  // namespace velk::core

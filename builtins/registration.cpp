@@ -4,7 +4,7 @@
 
 #include "builtins/builtins.h"
 
-namespace velk {
+namespace velk::core {
 namespace {
 
 constexpr std::array<builtin_row, 5> rows{{
@@ -27,4 +27,4 @@ void register_builtins(root_scope& root) {
     }
 }
 
-}  // namespace velk
+}  // namespace velk::core

@@ -22,8 +22,8 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     null_sink sink;
     velk::stack_guard::scope guard;
-    velk::CVelkInterpreter interpreter(sink, sink);
-    velk::value last = interpreter.execute_source(std::string_view(reinterpret_cast<const char*>(data), size));
-    (void)velk::text_form(last);
+    velk::core::CVelkInterpreter interpreter(sink, sink);
+    velk::core::value last = interpreter.execute_source(std::string_view(reinterpret_cast<const char*>(data), size));
+    (void)velk::core::text_form(last);
     return 0;
 }

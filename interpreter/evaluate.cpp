@@ -12,7 +12,7 @@
 #include "nodes/scope.h"
 #include "runtime/stack_guard.h"
 
-namespace velk {
+namespace velk::core {
 
 namespace {
 // Frames and argument lists of up to this many values live on the native
@@ -112,4 +112,4 @@ value CVelkInterpreter::call_builtin(std::uint32_t id, const token_fncall& call,
     return row.entry(request);
 }
 
-}  // namespace velk
+}  // namespace velk::core

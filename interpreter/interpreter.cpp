@@ -7,7 +7,7 @@
 #include "parser/resolver.h"
 #include "runtime/stack_guard.h"
 
-namespace velk {
+namespace velk::core {
 
 CVelkInterpreter::CVelkInterpreter(text_sink& output, text_sink& diagnostics)
     : output_(&output), diagnostics_(&diagnostics) {
@@ -34,4 +34,4 @@ value CVelkInterpreter::fail(std::string_view line) {
     return value::error();
 }
 
-}  // namespace velk
+}  // namespace velk::core

@@ -12,7 +12,7 @@
 #include "velk/sinks.h"
 #include "runtime/hot_path.h"
 
-namespace velk {
+namespace velk::core {
 
 class CVelkInterpreter final : public builtin_host {
 public:
@@ -91,4 +91,4 @@ private:
     text_sink* diagnostics_;
 };
 
-}  // namespace velk
+}  // namespace velk::core

@@ -8,7 +8,7 @@
 
 #include "runtime/stack_guard.h"
 
-namespace velk {
+namespace velk::core {
 
 static_assert(std::is_base_of_v<counted, closure>, "a value finds a closure's count at its start");
 
@@ -176,4 +176,4 @@ void value::destroy(std::uintptr_t word) noexcept {
         destroy_function(reinterpret_cast<closure*>(word & ~tag_mask));
 }
 
-}  // namespace velk
+}  // namespace velk::core

@@ -14,7 +14,7 @@
 #include "nodes/value.h"
 #include "runtime/hot_path.h"
 
-namespace velk {
+namespace velk::core {
 
 struct scope_link {
     enum class kind_t : std::uint8_t { root, block, frame };
@@ -207,4 +207,4 @@ inline value clone_value(const value& original, scope_link& scope) {
     return original.is_function() ? copy_function(*original.as_function(), scope) : original.share();
 }
 
-}  // namespace velk
+}  // namespace velk::core

@@ -10,7 +10,7 @@
 #include "nodes/site.h"
 #include "nodes/token_body.h"
 
-namespace velk {
+namespace velk::core {
 
 class token_fndef final : public CVelkToken {
 public:
@@ -73,4 +73,4 @@ public:
     name_site site;
 };
 
-}  // namespace velk
+}  // namespace velk::core

@@ -6,7 +6,7 @@
 #include "nodes/composite_tokens.h"
 #include "nodes/leaf_tokens.h"
 
-namespace velk {
+namespace velk::core {
 namespace {
 
 void take(node_ptr& child, std::vector<CVelkToken*>& pending) {
@@ -55,4 +55,4 @@ void dispose_node(CVelkToken* node) noexcept {
     draining = false;
 }
 
-}  // namespace velk
+}  // namespace velk::core

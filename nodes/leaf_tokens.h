@@ -8,7 +8,7 @@
 #include "nodes/site.h"
 #include "nodes/token.h"
 
-namespace velk {
+namespace velk::core {
 
 class token_string final : public CVelkToken {
 public:
@@ -59,4 +59,4 @@ inline bool is_msg(const CVelkToken& node, std::int32_t code) {
     return node.kind_code == KIND_MSG && static_cast<const token_msg&>(node).msg_code == code;
 }
 
-}  // namespace velk
+}  // namespace velk::core

@@ -4,7 +4,7 @@
 #include "nodes/closure.h"
 #include "nodes/leaf_tokens.h"
 
-namespace velk {
+namespace velk::core {
 
 value token_string::clone(scope_link&) const { return value::of_node(this); }
 value token_num::clone(scope_link&) const { return value::integer(number); }
@@ -15,4 +15,4 @@ value token_fndef::clone(scope_link& scope) const { return make_function(*this, 
 value token_fncall::clone(scope_link&) const { return value::of_node(this); }
 value token_assign::clone(scope_link&) const { return value::of_node(this); }
 
-}  // namespace velk
+}  // namespace velk::core

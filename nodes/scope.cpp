@@ -3,7 +3,7 @@
 
 #include "runtime/stack_guard.h"
 
-namespace velk {
+namespace velk::core {
 namespace {
 
 // The blocks from `block` up to the top of its function that can bind `name`.
@@ -78,4 +78,4 @@ void bind_variable(block_instance& scope, const name_site& site, value copy, roo
         scope.slots[site.own_slot] = std::move(copy);
 }
 
-}  // namespace velk
+}  // namespace velk::core

@@ -7,7 +7,7 @@
 #include "nodes/closure.h"
 #include "runtime/hot_path.h"
 
-namespace velk {
+namespace velk::core {
 
 // Goes on from `at` (any scope) outward. `cache`, when given, is the site
 // whose one-entry cache serves the first block of another function met.
@@ -52,4 +52,4 @@ VELK_HOT_INLINE inline value* find_binding(block_instance& scope, const name_sit
 // Binds `copy` (already made with `scope` as its scope) to the site's name.
 void bind_variable(block_instance& scope, const name_site& site, value copy, root_scope& root);
 
-}  // namespace velk
+}  // namespace velk::core

@@ -8,7 +8,7 @@
 
 #include "nodes/symbols.h"
 
-namespace velk {
+namespace velk::core {
 
 // A binding place in a block: the block's index among the blocks of its
 // function (or script), and the slot of the name in that block's table.
@@ -35,4 +35,4 @@ struct name_site {
     mutable std::vector<slot_address> outer_candidates;
 };
 
-}  // namespace velk
+}  // namespace velk::core

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace velk {
+namespace velk::core {
 
 using symbol = std::uint32_t;
 
@@ -44,4 +44,4 @@ private:
     std::vector<std::uint8_t> bound_outside_root_;
 };
 
-}  // namespace velk
+}  // namespace velk::core

@@ -9,7 +9,7 @@
 
 #include "runtime/node_pool.h"
 
-namespace velk {
+namespace velk::core {
 
 enum token_kind : std::int32_t {
     KIND_STRING = 1,
@@ -121,4 +121,4 @@ owned<T> make_node(Args&&... args) {
     return owned<T>::adopt(new T(std::forward<Args>(args)...));
 }
 
-}  // namespace velk
+}  // namespace velk::core

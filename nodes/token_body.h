@@ -14,7 +14,7 @@
 #include "nodes/symbols.h"
 #include "nodes/token.h"
 
-namespace velk {
+namespace velk::core {
 
 class token_body final : public CVelkToken {
 public:
@@ -68,4 +68,4 @@ private:
     }
 };
 
-}  // namespace velk
+}  // namespace velk::core

@@ -9,7 +9,7 @@
 
 #include "nodes/token.h"
 
-namespace velk {
+namespace velk::core {
 
 struct closure;
 
@@ -90,4 +90,4 @@ private:
     std::uintptr_t word_ = 0;
 };
 
-}  // namespace velk
+}  // namespace velk::core

@@ -7,7 +7,7 @@
 #include "nodes/leaf_tokens.h"
 #include "runtime/stack_guard.h"
 
-namespace velk {
+namespace velk::core {
 namespace {
 
 void append_number(std::int32_t number, std::string& out) {
@@ -116,4 +116,4 @@ bool token_assign::is_true() const {
     return source && source->is_true();
 }
 
-}  // namespace velk
+}  // namespace velk::core

@@ -7,7 +7,7 @@
 
 #include "nodes/value.h"
 
-namespace velk {
+namespace velk::core {
 
 void append_text_form(const CVelkToken& node, std::string& out);
 void append_text_form(const value& item, std::string& out);
@@ -24,4 +24,4 @@ inline bool is_true(const value& item) {
     return false;
 }
 
-}  // namespace velk
+}  // namespace velk::core

@@ -14,7 +14,7 @@
 #include "nodes/leaf_tokens.h"
 #include "runtime/stack_guard.h"
 
-namespace velk {
+namespace velk::core {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -174,4 +174,4 @@ owned<token_body> parse_script(std::string_view source, text_sink& diagnostics) 
     return reader.read_block();
 }
 
-}  // namespace velk
+}  // namespace velk::core

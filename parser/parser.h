@@ -9,7 +9,7 @@
 #include "velk/sinks.h"
 #include "nodes/token_body.h"
 
-namespace velk {
+namespace velk::core {
 
 class source_reader {
 public:
@@ -42,4 +42,4 @@ private:
 // to it; the resolver (resolver.h) then works out what each block can bind.
 owned<token_body> parse_script(std::string_view source, text_sink& diagnostics);
 
-}  // namespace velk
+}  // namespace velk::core

@@ -11,7 +11,7 @@
 #include "nodes/leaf_tokens.h"
 #include "runtime/stack_guard.h"
 
-namespace velk {
+namespace velk::core {
 namespace {
 
 // Blocks with more names than this get a hashed index of their slots.
@@ -192,4 +192,4 @@ void resolve_script(token_body& script, symbol_table& symbols) {
     resolver(symbols).resolve_unit_top(script);
 }
 
-}  // namespace velk
+}  // namespace velk::core

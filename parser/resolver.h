@@ -7,8 +7,8 @@
 
 #include "nodes/composite_tokens.h"
 
-namespace velk {
+namespace velk::core {
 
 void resolve_script(token_body& script, symbol_table& symbols);
 
-}  // namespace velk
+}  // namespace velk::core

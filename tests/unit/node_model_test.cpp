@@ -11,7 +11,7 @@
 #include "nodes/leaf_tokens.h"
 #include "nodes/value_text.h"
 
-namespace velk {
+namespace velk::core {
 namespace {
 
 TEST(Value, IntegersRoundTripThroughTheWord) {
@@ -90,4 +90,4 @@ TEST(Deletion, DeepTreesAreDeletedWithoutRecursion) {
 }
 
 }  // namespace
-}  // namespace velk
+}  // namespace velk::core

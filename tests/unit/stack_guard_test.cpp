@@ -8,7 +8,7 @@
 #include "interpreter/interpreter.h"
 #include "runtime/stack_guard.h"
 
-namespace velk {
+namespace velk::core {
 namespace {
 
 // A guard whose limit lies `room` bytes below the caller's stack position.
@@ -64,4 +64,4 @@ TEST(StackGuard, OnceTrippedEveryEvaluationReturnsAtOnce) {
 }
 
 }  // namespace
-}  // namespace velk
+}  // namespace velk::core
