@@ -12,7 +12,7 @@ namespace velk {
 struct interpreter::state {
     console standard_streams;
     std::size_t stack_reserve = default_stack_reserve;
-    CVelkInterpreter core{standard_streams.output(), standard_streams.diagnostics()};
+    velk::core::CVelkInterpreter core{standard_streams.output(), standard_streams.diagnostics()};
 };
 
 interpreter::interpreter() : state_(std::make_unique<state>()) {}
@@ -22,13 +22,13 @@ void interpreter::set_output(text_sink& sink) { state_->core.set_output(sink); }
 void interpreter::set_diagnostics(text_sink& sink) { state_->core.set_diagnostics(sink); }
 void interpreter::set_stack_reserve(std::size_t bytes) { state_->stack_reserve = bytes; }
 
-run_result interpreter::run(std::string_view source) {
+run_result interpreter::run(std::string_view source, std::string_view, std::uint32_t) {
     run_result result;
     run_on_large_stack(
         [&] {
-            value last = state_->core.execute_source(source);
-            result.value_text = text_form(last);
-            last = value();
+            core::value last = state_->core.execute_source(source);
+            result.value_text = core::text_form(last);
+            last = core::value();
             if (stack_guard::tripped()) {
                 result.value_text.clear();
                 result.stack_overflow = true;
