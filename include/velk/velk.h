@@ -21,9 +21,15 @@ namespace velk {
 
 // A script value as a host sees it: an integer, a string, or something else
 // (a block, a function, a call, the error value, ...), which a host can pass
-// back to a script and ask for its text form. Copying a value is cheap. A
-// value holding a function belongs to the interpreter it came from and must
-// not outlive it; integers and strings belong to no interpreter.
+// back to a script and ask for its text form. Copying a value is cheap: the
+// copies share what it holds. A value holding a function belongs to the
+// interpreter it came from and must not outlive it; integers and strings
+// belong to no interpreter.
+//
+// Copies count their references without atomics: an interpreter, and every
+// value that came from it or was given to it (and their copies), must be
+// used by one thread at a time. Runs happen on a thread of their own, but
+// run() waits for it, so a host that keeps to one thread is safe.
 class value {
 public:
     enum class kind { nothing, integer, string, error, other };
@@ -53,8 +59,9 @@ public:
     // The bytes of a string (empty for a value that is not one). The view
     // lives as long as this value.
     std::string_view as_string() const noexcept;
-    // The text form, as "puts" prints it and as a script's final value is
-    // shown.
+    // The text form, as a script's final value is shown (a string in
+    // quotes; "puts" prints a string argument without them). Empty for a
+    // value too deep to print on the calling thread's stack.
     std::string text() const;
 
 private:

@@ -2,8 +2,10 @@
 // the final value, state kept between runs, and the stop on stack overflow.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "velk/velk.h"
@@ -71,6 +73,59 @@ TEST(EmbeddingThreads, ValuesMadeByARunAreFreedByTheHost) {
         interpreter.reset();
     });
     host.join();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostValue, EachKindReportsItselfAndItsText) {
+    using kind = velk::value::kind;
+    struct expectation {
+        velk::value item;
+        kind what;
+        std::int32_t integer;
+        std::string_view string;
+        std::string_view text;
+    };
+    using namespace std::string_view_literals;
+    const expectation cases[] = {
+        {velk::value(), kind::nothing, 0, "", ""},
+        {velk::value(42), kind::integer, 42, "", "42"},
+        {velk::value(INT32_MIN), kind::integer, INT32_MIN, "", "-2147483648"},
+        {velk::value("hi "), kind::string, 0, "hi ", "\"hi \""},
+        {velk::value(""), kind::string, 0, "", "\"\""},
+        {velk::value("a\0b"sv), kind::string, 0, "a\0b"sv, "\"a\0b\""sv},
+        {velk::value::error("no good"), kind::error, 0, "", "##INTERNAL"},
+    };
+    for (const expectation& each : cases) {
+        SCOPED_TRACE(each.text);
+        EXPECT_EQ(each.item.what(), each.what);
+        EXPECT_EQ(each.item.is_integer(), each.what == kind::integer);
+        EXPECT_EQ(each.item.is_string(), each.what == kind::string);
+        EXPECT_EQ(each.item.is_error(), each.what == kind::error);
+        EXPECT_EQ(each.item.as_integer(), each.integer);
+        EXPECT_EQ(each.item.as_string(), each.string);
+        EXPECT_EQ(each.item.text(), each.text);
+    }
+}
+
+// The sanitizer builds catch a string freed while a copy still holds it.
+TEST(HostValue, CopiesShareTheStringAndOutliveTheOriginal) {
+    auto original = std::make_unique<velk::value>("shared text");
+    velk::value copied(*original);
+    velk::value assigned(7);
+    assigned = *original;
+    velk::value moved(std::move(copied));
+    original.reset();
+    const velk::value& same = assigned;
+    assigned = same;
+    EXPECT_EQ(assigned.as_string(), "shared text");
+    EXPECT_EQ(moved.as_string(), "shared text");
+    EXPECT_EQ(copied.what(), velk::value::kind::nothing);
+    moved = velk::value(3);
+    EXPECT_EQ(moved.as_integer(), 3);
+    EXPECT_EQ(assigned.as_string(), "shared text");
 }
 
 }  // namespace
