@@ -13,14 +13,14 @@ namespace {
 
 std::uintptr_t shared_word(const value& item) noexcept {
     const borrowed_value held(item);
-    return held->share().release_word();
+    return value_access::share(*held).release_word();
 }
 
 }  // namespace
 
 core::value value_access::to_core(const value& item, core::scope_link& scope) {
     const borrowed_value held(item);
-    return core::clone_value(*held, scope);
+    return held->is_function() ? core::copy_function(*held->as_function(), scope) : share(*held);
 }
 
 value::value(std::int32_t number) noexcept : word_(core::value::integer(number).release_word()) {}

@@ -20,9 +20,12 @@ struct value_access {
     // function value is shared, not copied).
     static velk::value from_core(const core::value& item) noexcept {
         velk::value shared;
-        shared.word_ = item.share().release_word();
+        shared.word_ = share(item).release_word();
         return shared;
     }
+    // Another reference to what `item` holds; unlike core::value::share,
+    // also for nothing.
+    static core::value share(const core::value& item) noexcept { return item ? item.share() : core::value(); }
     // A core value for `item`, to bind or hand to a script: what a variable
     // reference to it would yield. A function value is copied with its
     // tables and the copy hangs from `scope`, so that a function bound in a
