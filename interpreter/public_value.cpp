@@ -83,11 +83,9 @@ std::string_view value::as_string() const noexcept {
 
 std::string value::text() const {
     const borrowed_value held(*this);
-    if (!may_recurse(*held)) return core::text_form(*held);
-    const host_stack_scope guard;
+    const host_stack_scope guard(may_recurse(*held));
     std::string text = core::text_form(*held);
-    // Too deep for this thread's stack: no part of it is given.
-    if (stack_guard::tripped()) text.clear();
+    guard.throw_if_exhausted();
     return text;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "nodes/closure.h"
@@ -57,11 +58,16 @@ private:
 // Copying a function value and writing the text form of a node recurse as
 // deep as the value. During a run the run's own stack guard bounds them; on
 // a host's thread, which no run guards, this guards that thread's stack for
-// the lifetime of the object. Check stack_guard::tripped() before it ends.
+// the lifetime of the object, when `needed`.
 class host_stack_scope {
 public:
-    host_stack_scope() {
-        if (!stack_guard::state.limit) guard_.emplace();
+    explicit host_stack_scope(bool needed) {
+        if (needed && !stack_guard::state.limit) guard_.emplace();
+    }
+    // Throws when the stack ran out within this scope. (During a run, the
+    // run then stops, as for any other operation that runs out.)
+    void throw_if_exhausted() const {
+        if (stack_guard::tripped()) throw std::length_error("velk: value too deep for this thread's stack");
     }
 
 private:

@@ -60,8 +60,7 @@ public:
     // lives as long as this value.
     std::string_view as_string() const noexcept;
     // The text form, as a script's final value is shown (a string in
-    // quotes; "puts" prints a string argument without them). Empty for a
-    // value too deep to print on the calling thread's stack.
+    // quotes; "puts" prints a string argument without them).
     std::string text() const;
 
 private:
@@ -119,14 +118,20 @@ public:
     void set_locations(bool on);
 
     // Binds a host function to `name` in the root scope, as the built-ins
-    // are bound: a script calls it like one and can replace it.
+    // are bound: a script calls it like one, passes it around and can
+    // replace it. Throws std::invalid_argument for an empty function.
     void define(std::string_view name, host_function function);
-    // Binds a value to `name` in the root scope.
+    // Binds a value to `name` in the root scope (a function value is copied,
+    // as a script's reference copies it); binding nothing unbinds the name.
     void set(std::string_view name, const value& bound);
     // The value bound to `name` in the root scope (the host's, the
     // built-ins', and the names earlier runs bound at their top level), or
     // no value when the name is not bound.
     std::optional<value> get(std::string_view name) const;
+    // define, set and get may also be called from a host function during a
+    // run. Copying a function value, like printing one (value::text),
+    // recurses as deep as the value: one too deep for the calling thread's
+    // stack makes set, get and text throw std::length_error.
 
     // Runs a script. Names it binds at its top level, and built-ins it
     // replaces, stay bound for the next run. `name` and `first_line` place

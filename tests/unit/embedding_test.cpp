@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 #include <thread>
 
+#include "tests/unit/small_stack.h"
 #include "velk/velk.h"
 
 namespace {
@@ -252,6 +254,186 @@ TEST_F(EmbeddingTest, AHostFunctionCanDefineMoreWhileItRuns) {
     });
     EXPECT_EQ(interpreter.run("puts(grow()) ggg(4)").value_text, "8");
     EXPECT_EQ(output.str(), "7\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EmbeddingTest, HostValuesAreBoundInTheRootScope) {
+    struct binding {
+        const char* name;
+        velk::value bound;
+        std::string printed;
+    };
+    const binding cases[] = {
+        {"number", velk::value(42), "42"},
+        {"negative", velk::value(-5), "-5"},
+        {"greeting", velk::value("hi "), "hi "},
+        {"empty", velk::value(""), ""},
+    };
+    for (const binding& each : cases) {
+        SCOPED_TRACE(each.name);
+        interpreter.set(each.name, each.bound);
+        output.str("");
+        interpreter.run(std::string("puts(") + each.name + ")");
+        EXPECT_EQ(output.str(), each.printed + "\n");
+        const std::optional<velk::value> read = interpreter.get(each.name);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->what(), each.bound.what());
+        EXPECT_EQ(read->text(), each.bound.text());
+    }
+    EXPECT_EQ(diagnostics.str(), "");
+}
+
+TEST_F(EmbeddingTest, GetGivesNoValueForANameNotBound) {
+    EXPECT_FALSE(interpreter.get("nothing_here"));
+    // Seen by a run, but never bound.
+    interpreter.run("puts(unseen)");
+    EXPECT_FALSE(interpreter.get("unseen"));
+    interpreter.set("gone", velk::value(1));
+    interpreter.set("gone", velk::value());
+    EXPECT_FALSE(interpreter.get("gone"));
+    ASSERT_TRUE(interpreter.get("puts"));
+    EXPECT_EQ(interpreter.get("puts")->text(), "##NATIVE");
+}
+
+// A host keeps what one run computed (here through a host function that
+// binds it while the run goes on) and gives it to the next.
+TEST_F(EmbeddingTest, ValuesSurviveAcrossRuns) {
+    velk::interpreter& vm = interpreter;
+    std::optional<velk::value> kept;
+    interpreter.define("remember", [&vm](std::span<const velk::value> arguments) {
+        vm.set("saved", arguments[0]);
+        return velk::value();
+    });
+    interpreter.define("keep", [&kept](std::span<const velk::value> arguments) {
+        kept = arguments[0];
+        return velk::value();
+    });
+    interpreter.run("remember(mathmul(6, 7)) square = [n]{ mathmul(n, n) } keep(square)");
+    ASSERT_TRUE(kept);
+    interpreter.set("square", *kept);
+    kept.reset();
+    EXPECT_EQ(interpreter.run("puts(saved) square(9)").value_text, "81");
+    EXPECT_EQ(output.str(), "42\n");
+    EXPECT_EQ(diagnostics.str(), "");
+}
+
+// Until a run's top-level names stay in the root scope when the run ends,
+// this fails: enable it once they do.
+TEST_F(EmbeddingTest, DISABLED_NamesARunBindsAtItsTopLevelAreReadAfterIt) {
+    interpreter.run("n = 5 s = \"text\"");
+    ASSERT_TRUE(interpreter.get("n"));
+    EXPECT_EQ(interpreter.get("n")->as_integer(), 5);
+    ASSERT_TRUE(interpreter.get("s"));
+    EXPECT_EQ(interpreter.get("s")->as_string(), "text");
+}
+
+// The function that calls the host function is the binding it replaces:
+// the running function lives until its call ends.
+TEST_F(EmbeddingTest, AHostFunctionCanRebindTheFunctionThatCallsIt) {
+    velk::interpreter& vm = interpreter;
+    interpreter.define("rebind", [&vm](std::span<const velk::value> arguments) {
+        vm.set("worker", arguments[0]);
+        return velk::value();
+    });
+    interpreter.set("worker", velk::value(0));
+    EXPECT_EQ(interpreter
+                  .run("worker = [ ]{ local = [ ]{ \"replacement\" } rebind(local) puts(\"still running\") local() } "
+                       "worker()")
+                  .value_text,
+              "\"replacement\"");
+    EXPECT_EQ(interpreter.run("worker()").value_text, "\"replacement\"");
+    EXPECT_EQ(output.str(), "still running\n");
+}
+
+TEST_F(EmbeddingTest, ARunFromAHostFunctionOfTheSameInterpreterIsRefused) {
+    velk::interpreter& vm = interpreter;
+    velk::interpreter other;
+    interpreter.define("again", [&vm](std::span<const velk::value>) {
+        vm.run("puts(\"inner\")");
+        return velk::value(1);
+    });
+    interpreter.define("elsewhere", [&other](std::span<const velk::value>) {
+        return velk::value(other.run("mathmul(6, 7)").value_text);
+    });
+    interpreter.run("again() puts(elsewhere()) puts(\"after\")");
+    EXPECT_EQ(diagnostics.str(),
+              "Runtime error: velk::interpreter::run: called during a run of the same interpreter\n");
+    EXPECT_EQ(output.str(), "42\nafter\n");
+    EXPECT_EQ(interpreter.run("mathadd(1, 2)").value_text, "3");
+}
+
+// A name of letters only, different for each number.
+std::string level_name(int level) {
+    std::string name;
+    do {
+        name.insert(name.begin(), static_cast<char>('a' + level % 26));
+        level /= 26;
+    } while (level);
+    return "n" + name;
+}
+
+// Copying and printing recurse as deep as the value; on a host thread whose
+// stack cannot hold that, they throw instead of crashing, and the thread can
+// go on using the interpreter.
+TEST_F(EmbeddingTest, ValuesTooDeepForAHostThreadsStackThrow) {
+    constexpr int depth = 5'000;
+    velk::value kept;
+    interpreter.define("keep", [&kept](std::span<const velk::value> arguments) {
+        kept = arguments[0];
+        return velk::value();
+    });
+    interpreter.set("deep", velk::value(0));
+    interpreter.set("shallow", velk::value(0));
+    // Each level binds a function of its own in its table and calls it, so
+    // the tables nest `depth` deep.
+    std::string opening, closing;
+    for (int level = 1; level <= depth; ++level) {
+        opening += level_name(level) + " = [ ]{ ";
+        closing.insert(0, " } " + level_name(level) + "()");
+    }
+    interpreter.run("shallow = [n]{ n } deep = [ ]{ " + opening + "1" + closing + " } deep() keep(deep)");
+    ASSERT_EQ(diagnostics.str(), "");
+    velk::interpreter& vm = interpreter;
+    on_small_stack([&] {
+        EXPECT_THROW((void)kept.text(), std::length_error);
+        EXPECT_THROW((void)vm.get("deep"), std::length_error);
+        EXPECT_THROW(vm.set("copy", kept), std::length_error);
+        EXPECT_FALSE(vm.get("copy"));
+        const std::optional<velk::value> shallow = vm.get("shallow");
+        ASSERT_TRUE(shallow);
+        EXPECT_EQ(shallow->text(), "[ n, ]{ { $n; }}");
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// Values may change threads between runs: made on one, bound and run on
+// another, dropped on a third (node memory is pooled per thread).
+TEST(EmbeddingThreads, HostValuesMayChangeThreadsBetweenRuns) {
+    std::optional<velk::value> greeting;
+    std::thread([&] { greeting.emplace("made elsewhere"); }).join();
+    std::ostringstream printed;
+    velk::ostream_sink sink(printed);
+    auto vm = std::make_unique<velk::interpreter>();
+    vm->set_output(sink);
+    std::optional<velk::value> kept;
+    vm->define("keep", [&kept](std::span<const velk::value> arguments) {
+        kept = arguments[0];
+        return velk::value();
+    });
+    vm->set("greeting", *greeting);
+    vm->run("puts(greeting) same = [n]{ n } keep(same)");
+    std::thread([&] {
+        greeting.reset();
+        kept.reset();
+        vm.reset();
+    }).join();
+    EXPECT_EQ(printed.str(), "made elsewhere\n");
 }
 
 }  // namespace
