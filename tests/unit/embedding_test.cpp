@@ -247,7 +247,7 @@ TEST_F(EmbeddingTest, AFunctionValueGoesToTheHostAndBack) {
 // a read of moved-from storage).
 TEST_F(EmbeddingTest, AHostFunctionCanDefineMoreWhileItRuns) {
     velk::interpreter& vm = interpreter;
-    const std::int32_t marker = 7;
+    std::int32_t marker = 7;
     interpreter.define("grow", [&vm, marker](std::span<const velk::value>) {
         for (std::size_t length = 1; length <= 64; ++length) vm.define(std::string(length, 'g'), doubled);
         return velk::value(marker);
