@@ -21,8 +21,8 @@ struct interpreter::state {
 
 namespace {
 
-// Binds `bound` to `name` in the root scope. The old value is deleted only
-// once the new one is in place: it may own scopes the new one hangs from.
+// Binds `bound` to `name` in the root scope. As in bind_variable, the old
+// value is deleted only once the new one is in place.
 void bind_in_root(core::root_scope& root, std::string_view name, core::value bound) {
     const core::symbol id = root.symbols.intern(name);
     root.grow();
@@ -76,8 +76,8 @@ run_result interpreter::run(std::string_view source, std::string_view, std::uint
 
 void interpreter::define(std::string_view name, host_function function) {
     if (!function) throw std::invalid_argument("velk::interpreter::define: empty function");
-    core::CVelkInterpreter& core = state_->core;
-    bind_in_root(core.root(), name, core::value::builtin(core.host_functions().add(std::move(function))));
+    core::CVelkInterpreter& engine = state_->core;
+    bind_in_root(engine.root(), name, core::value::builtin(engine.host_functions().add(std::move(function))));
 }
 
 void interpreter::set(std::string_view name, const value& bound) {
