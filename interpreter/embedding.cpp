@@ -8,10 +8,12 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "interpreter/console.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/value_access.h"
 #include "nodes/value_text.h"
 #include "runtime/large_stack.h"
 #include "runtime/node_pool.h"
@@ -26,7 +28,8 @@ struct interpreter::state {
     std::size_t memory_limit = 0;
     double time_limit = 0;
     bool locations = false;
-    core::CVelkInterpreter core{standard_streams.output(), standard_streams.diagnostics()};
+    velk::core::CVelkInterpreter core{standard_streams.output(), standard_streams.diagnostics()};
+    bool running = false;
 
     // interrupt() and the running thread meet here. A request is kept
     // until a run ends, so that one made just before a run starts is not
@@ -41,6 +44,31 @@ struct interpreter::state {
 };
 
 namespace {
+
+// Binds `bound` to `name` in the root scope. As in bind_variable, the old
+// value is deleted only once the new one is in place.
+void bind_in_root(core::root_scope& root, std::string_view name, core::value bound) {
+    const core::symbol id = root.symbols.intern(name);
+    root.grow();
+    root.slots[id] = std::move(bound);
+}
+
+// Marks a run of an interpreter as in progress for its lifetime: a host
+// function may not start another run of the same interpreter (its run would
+// share the scopes of the one it is called from).
+class run_in_progress {
+public:
+    explicit run_in_progress(bool& running) : running_(running) {
+        if (running_) throw std::logic_error("velk::interpreter::run: called during a run of the same interpreter");
+        running_ = true;
+    }
+    ~run_in_progress() { running_ = false; }
+    run_in_progress(const run_in_progress&) = delete;
+    run_in_progress& operator=(const run_in_progress&) = delete;
+
+private:
+    bool& running_;
+};
 
 // Interrupts a run that lasts longer than its time limit: a thread that
 // waits for the limit or for the run to end, whichever comes first.
@@ -111,6 +139,7 @@ const char* fatal_line(stop_reason reason) {
 }  // namespace
 
 run_result interpreter::run(std::string_view source, std::string_view name, std::uint32_t first_line) {
+    const run_in_progress running(state_->running);
     state& self = *state_;
     diagnostic_stream& diagnostics = self.core.diagnostics();
     diagnostics.reset_count();
@@ -181,6 +210,35 @@ std::size_t interpreter::check(std::string_view source, std::string_view name, s
     diagnostics.sink().flush();
     diagnostics.set_source_name({});
     return diagnostics.count();
+}
+
+void interpreter::define(std::string_view name, host_function function) {
+    if (!function) throw std::invalid_argument("velk::interpreter::define: empty function");
+    core::CVelkInterpreter& engine = state_->core;
+    bind_in_root(engine.root(), name, core::value::builtin(engine.host_functions().add(std::move(function))));
+}
+
+void interpreter::set(std::string_view name, const value& bound) {
+    core::root_scope& root = state_->core.root();
+    core::value converted;
+    {
+        const host_stack_scope guard(borrowed_value(bound)->is_function());
+        converted = value_access::to_core(bound, root);
+        guard.throw_if_exhausted();
+    }
+    bind_in_root(root, name, std::move(converted));
+}
+
+std::optional<value> interpreter::get(std::string_view name) const {
+    core::root_scope& root = state_->core.root();
+    const core::symbol id = root.symbols.find(name);
+    if (id == core::symbol_table::none() || id >= root.slots.size() || !root.slots[id]) return std::nullopt;
+    const core::value& bound = root.slots[id];
+    // What a reference to the name would give: a function value is copied.
+    const host_stack_scope guard(bound.is_function());
+    const core::value copy = core::clone_value(bound, root);
+    guard.throw_if_exhausted();
+    return value_access::from_core(copy);
 }
 
 }  // namespace velk

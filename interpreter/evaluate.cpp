@@ -104,11 +104,13 @@ VELK_HOT_INLINE inline value CVelkInterpreter::call_user(const value& bound, con
 
 value CVelkInterpreter::call_builtin(std::uint32_t id, const token_fncall& call, block_instance& scope) {
     // Only the routine is kept: the arguments may rebind the built-in's name.
-    const builtin_row& row = builtin_table()[id];
+    // An id past the table is a host's function, which takes its arguments
+    // evaluated.
+    const builtin_row* row = id < builtin_table().size() ? &builtin_table()[id] : nullptr;
     native_call request{*this, {}, {}, &scope, call.where};
-    if (!row.eval_args) {
+    if (row && !row->eval_args) {
         request.nodes = call.arguments;
-        return row.entry(request);
+        return row->entry(request);
     }
     const std::size_t count = call.arguments.size();
     value inline_arguments[inline_values];
@@ -118,7 +120,7 @@ value CVelkInterpreter::call_builtin(std::uint32_t id, const token_fncall& call,
     for (std::size_t i = 0; i < count; ++i) arguments[i] = evaluate_operand(*call.arguments[i], scope);
     if (stack_guard::tripped()) return value();
     request.values = std::span<const value>(arguments, count);
-    return row.entry(request);
+    return row ? row->entry(request) : host_functions_.call(id, request.values, *this, scope, call.where);
 }
 
 }  // namespace velk::core

@@ -6,6 +6,7 @@
 
 #include "builtins/math.h"
 #include "builtins/native.h"
+#include "interpreter/host_functions.h"
 #include "nodes/leaf_tokens.h"
 #include "nodes/scope.h"
 #include "runtime/diagnostics.h"
@@ -40,6 +41,7 @@ public:
     text_sink& output() { return *output_; }
     diagnostic_stream& diagnostics() { return diagnostics_; }
     root_scope& root() { return root_; }
+    host_function_registry& host_functions() { return host_functions_; }
 
 private:
     // An argument: literals and references, the commonest, without a call.
@@ -95,6 +97,8 @@ private:
     // Declared first so that it is deleted last: whatever else the
     // interpreter holds may hang from it.
     root_scope root_;
+    // The host's functions: built-in values past builtin_table().
+    host_function_registry host_functions_;
     text_sink* output_;
     diagnostic_stream diagnostics_;
 };

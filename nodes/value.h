@@ -48,6 +48,13 @@ public:
         return value(word_);
     }
 
+    // The word itself, for the embedding interface's velk::value, which holds
+    // the same word (interpreter/value_access.h): adopt_word takes over the
+    // reference a word stands for, release_word gives this value's up
+    // without dropping it.
+    static value adopt_word(std::uintptr_t word) { return value(word); }
+    std::uintptr_t release_word() { return std::exchange(word_, 0); }
+
     value_kind kind() const {
         switch (word_ & tag_mask) {
         case tag_node: return word_ ? value_kind::node : value_kind::nothing;

@@ -1,26 +1,28 @@
-// Embedding velk in a C++ program: run a script, capture what it prints and
-// what it reports, and read the text form of its final value.
+// Embedding velk in a C++ program: give scripts a function and a value of
+// the host's own, run a script with its output and diagnostics captured, and
+// read back its final value and a name it bound.
 #include <iostream>
+#include <span>
 #include <sstream>
+#include <stdexcept>
 
 #include <velk/velk.h>
 
 int main() {
-    velk::interpreter interpreter;
-    std::ostringstream printed, reported;
-    velk::ostream_sink output(printed), diagnostics(reported);
-    interpreter.set_output(output);
-    interpreter.set_diagnostics(diagnostics);
-
-    velk::run_result result = interpreter.run(R"(
-        square = [n]{ mathmul(n, n) }
-        puts("9 squared is ", square(9))
-        missing
-        square(12)
-    )");
-
-    std::cout << "printed:  " << printed.str();
-    std::cout << "reported: " << reported.str();
-    std::cout << "value:    " << result.value_text << "\n";
-    return result.stack_overflow ? 1 : 0;
+    velk::interpreter vm;
+    std::ostringstream out, err;
+    velk::ostream_sink o(out), e(err);
+    vm.set_output(o);
+    vm.set_diagnostics(e);
+    vm.define("twice", [](std::span<const velk::value> args) -> velk::value {
+        if (args.size() != 1 || !args[0].is_integer()) throw std::runtime_error("twice wants one integer");
+        return velk::value(args[0].as_integer() * 2);
+    });
+    vm.set("greeting", velk::value("hi "));
+    auto r = vm.run("puts(greeting, twice(21)) twice(\"x\") kept = twice(4) n = 5");
+    auto n = vm.get("n");
+    std::cout << out.str() << "|" << (err.str().empty() ? "no diagnostics" : "diagnostic") << "|" << r.value_text << "|"
+              << (n && n->is_integer() ? n->as_integer() : -1) << "|" << (vm.get("nothing_here") ? "bound" : "unbound")
+              << "\n";
+    return 0;
 }

@@ -21,9 +21,15 @@ namespace velk {
 
 // A script value as a host sees it: an integer, a string, or something else
 // (a block, a function, a call, the error value, ...), which a host can pass
-// back to a script and ask for its text form. Copying a value is cheap. A
-// value holding a function belongs to the interpreter it came from and must
-// not outlive it; integers and strings belong to no interpreter.
+// back to a script and ask for its text form. Copying a value is cheap: the
+// copies share what it holds. A value holding a function belongs to the
+// interpreter it came from and must not outlive it; integers and strings
+// belong to no interpreter.
+//
+// Copies count their references without atomics: an interpreter, and every
+// value that came from it or was given to it (and their copies), must be
+// used by one thread at a time. Runs happen on a thread of their own, but
+// run() waits for it, so a host that keeps to one thread is safe.
 class value {
 public:
     enum class kind { nothing, integer, string, error, other };
@@ -53,8 +59,8 @@ public:
     // The bytes of a string (empty for a value that is not one). The view
     // lives as long as this value.
     std::string_view as_string() const noexcept;
-    // The text form, as "puts" prints it and as a script's final value is
-    // shown.
+    // The text form, as a script's final value is shown (a string in
+    // quotes; "puts" prints a string argument without them).
     std::string text() const;
 
 private:
@@ -124,14 +130,20 @@ public:
     void set_locations(bool on);
 
     // Binds a host function to `name` in the root scope, as the built-ins
-    // are bound: a script calls it like one and can replace it.
+    // are bound: a script calls it like one, passes it around and can
+    // replace it. Throws std::invalid_argument for an empty function.
     void define(std::string_view name, host_function function);
-    // Binds a value to `name` in the root scope.
+    // Binds a value to `name` in the root scope (a function value is copied,
+    // as a script's reference copies it); binding nothing unbinds the name.
     void set(std::string_view name, const value& bound);
     // The value bound to `name` in the root scope (the host's, the
     // built-ins', and the names earlier runs bound at their top level), or
     // no value when the name is not bound.
     std::optional<value> get(std::string_view name) const;
+    // define, set and get may also be called from a host function during a
+    // run. Copying a function value, like printing one (value::text),
+    // recurses as deep as the value: one too deep for the calling thread's
+    // stack makes set, get and text throw std::length_error.
 
     // Runs a script. Names it binds at its top level, and built-ins it
     // replaces, stay bound for the next run. `name` and `first_line` place

@@ -2,12 +2,18 @@
 // the final value, state kept between runs, and the stop on stack overflow.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <sstream>
+#include <string_view>
+#include <vector>
 #include <thread>
 
+#include "tests/unit/small_stack.h"
 #include "velk/velk.h"
 
 namespace {
@@ -190,6 +196,360 @@ TEST(EmbeddingThreads, ValuesMadeByARunAreFreedByTheHost) {
         interpreter.reset();
     });
     host.join();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostValue, EachKindReportsItselfAndItsText) {
+    using kind = velk::value::kind;
+    struct expectation {
+        velk::value item;
+        kind what;
+        std::int32_t integer;
+        std::string_view string;
+        std::string_view text;
+    };
+    using namespace std::string_view_literals;
+    const expectation cases[] = {
+        {velk::value(), kind::nothing, 0, "", ""},
+        {velk::value(42), kind::integer, 42, "", "42"},
+        {velk::value(INT32_MIN), kind::integer, INT32_MIN, "", "-2147483648"},
+        {velk::value("hi "), kind::string, 0, "hi ", "\"hi \""},
+        {velk::value(""), kind::string, 0, "", "\"\""},
+        {velk::value("a\0b"sv), kind::string, 0, "a\0b"sv, "\"a\0b\""sv},
+        {velk::value::error("no good"), kind::error, 0, "", "##INTERNAL"},
+    };
+    for (const expectation& each : cases) {
+        SCOPED_TRACE(each.text);
+        EXPECT_EQ(each.item.what(), each.what);
+        EXPECT_EQ(each.item.is_integer(), each.what == kind::integer);
+        EXPECT_EQ(each.item.is_string(), each.what == kind::string);
+        EXPECT_EQ(each.item.is_error(), each.what == kind::error);
+        EXPECT_EQ(each.item.as_integer(), each.integer);
+        EXPECT_EQ(each.item.as_string(), each.string);
+        EXPECT_EQ(each.item.text(), each.text);
+        const velk::value copy(each.item);
+        EXPECT_EQ(copy.what(), each.what);
+        EXPECT_EQ(copy.text(), each.text);
+    }
+}
+
+// The sanitizer builds catch a string freed while a copy still holds it.
+TEST(HostValue, CopiesShareTheStringAndOutliveTheOriginal) {
+    auto original = std::make_unique<velk::value>("shared text");
+    velk::value copied(*original);
+    velk::value assigned(7);
+    assigned = *original;
+    velk::value moved(std::move(copied));
+    original.reset();
+    const velk::value& same = assigned;
+    assigned = same;
+    EXPECT_EQ(assigned.as_string(), "shared text");
+    EXPECT_EQ(moved.as_string(), "shared text");
+    EXPECT_EQ(copied.what(), velk::value::kind::nothing);
+    moved = velk::value(3);
+    EXPECT_EQ(moved.as_integer(), 3);
+    EXPECT_EQ(assigned.as_string(), "shared text");
+}
+
+}  // namespace
+
+namespace {
+
+std::string describe(const velk::value& item) {
+    static const char* const kinds[] = {"nothing", "integer", "string", "error", "other"};
+    return std::string(kinds[static_cast<int>(item.what())]) + " " + item.text();
+}
+
+velk::value doubled(std::span<const velk::value> arguments) {
+    if (arguments.size() != 1 || !arguments[0].is_integer()) throw std::runtime_error("twice wants one integer");
+    return velk::value(arguments[0].as_integer() * 2);
+}
+
+TEST_F(EmbeddingTest, AHostFunctionIsGivenItsArgumentsEvaluatedInOrder) {
+    std::vector<std::string> seen;
+    interpreter.define("record", [&](std::span<const velk::value> arguments) {
+        for (const velk::value& argument : arguments) seen.push_back(describe(argument));
+        return velk::value(static_cast<std::int32_t>(arguments.size()));
+    });
+    velk::run_result result = interpreter.run(
+        "b = { x } f = [n]{ n } record(1, \"two\", mathadd(1, 2), puts(\"said\"), b, f, record, missing, {})");
+    const std::vector<std::string> expected = {
+        "integer 1", "string \"two\"", "integer 3",   "integer 1",  "other { $x; }",
+        "other [ n, ]{ { $n; }}", "other ##NATIVE", "error ##INTERNAL", "nothing ",
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(output.str(), "said\n");
+    EXPECT_EQ(diagnostics.str(), "Runtime error: Unknown variable\n");
+    EXPECT_EQ(result.value_text, "9");
+}
+
+TEST_F(EmbeddingTest, AHostFunctionsFailureIsOneErrorLineAndTheErrorValueAndTheRunGoesOn) {
+    struct failing {
+        const char* name;
+        velk::host_function function;
+        const char* line;
+    };
+    const failing cases[] = {
+        {"standard", [](auto) -> velk::value { throw std::runtime_error("bad\nthing\r\nhere"); },
+         "Runtime error: bad thing  here\n"},
+        {"other", [](auto) -> velk::value { throw 42; }, "Runtime error: host function failed\n"},
+        {"returned", [](auto) { return velk::value::error("no good"); }, "Runtime error: no good\n"},
+        {"unexplained", [](auto) { return velk::value::error(""); }, "Runtime error: host function failed\n"},
+    };
+    for (const failing& each : cases) {
+        SCOPED_TRACE(each.name);
+        output.str("");
+        diagnostics.str("");
+        interpreter.define(each.name, each.function);
+        const std::string name = each.name;
+        velk::run_result result = interpreter.run("puts(" + name + "(1)) puts(\"after\") " + name + "()");
+        EXPECT_EQ(output.str(), "##INTERNAL\nafter\n");
+        EXPECT_EQ(diagnostics.str(), std::string(each.line) + each.line);
+        EXPECT_EQ(result.value_text, "##INTERNAL");
+    }
+}
+
+// An error value a host function passes on was reported where it was made.
+TEST_F(EmbeddingTest, AnErrorValuePassedThroughAHostFunctionIsNotReportedAgain) {
+    interpreter.define("same", [](std::span<const velk::value> arguments) { return arguments[0]; });
+    EXPECT_EQ(interpreter.run("same(missing)").value_text, "##INTERNAL");
+    EXPECT_EQ(diagnostics.str(), "Runtime error: Unknown variable\n");
+}
+
+TEST_F(EmbeddingTest, AScriptCanReplaceAHostFunction) {
+    int calls = 0;
+    interpreter.define("twice", [&](std::span<const velk::value> arguments) {
+        ++calls;
+        return doubled(arguments);
+    });
+    EXPECT_EQ(interpreter.run("twice(2)").value_text, "4");
+    EXPECT_EQ(interpreter.run("twice = 5 twice(1)").value_text, "##INTERNAL");
+    EXPECT_EQ(diagnostics.str(), "Runtime error: Tried to call a non-function\n");
+    // The replacement is a root binding: it stays for the next run.
+    EXPECT_EQ(interpreter.run("puts(twice) twice = [n]{ mathadd(n, 1) } twice(1)").value_text, "2");
+    EXPECT_EQ(output.str(), "5\n");
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(EmbeddingTest, AHostFunctionIsPassedAroundLikeABuiltin) {
+    interpreter.define("twice", doubled);
+    velk::run_result result = interpreter.run(
+        "apply = [f, x]{ f(x) } puts(twice, \" \", if(twice, { \"true\" }, { \"false\" })) apply(twice, 21)");
+    EXPECT_EQ(output.str(), "##NATIVE true\n");
+    EXPECT_EQ(result.value_text, "42");
+    EXPECT_EQ(diagnostics.str(), "");
+}
+
+// A function value the host is given can be kept, returned to a script (as
+// a copy bound where the call runs) and read after the run.
+TEST_F(EmbeddingTest, AFunctionValueGoesToTheHostAndBack) {
+    std::vector<velk::value> kept;
+    interpreter.define("keep", [&](std::span<const velk::value> arguments) {
+        kept.assign(arguments.begin(), arguments.end());
+        return arguments[0];
+    });
+    velk::run_result result = interpreter.run(
+        "base = 10 add = [n]{ mathadd(n, base) } apply = [g]{ g(5) } puts(apply(keep(add))) apply(keep(add))");
+    EXPECT_EQ(output.str(), "15\n");
+    EXPECT_EQ(result.value_text, "15");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].text(), "[ n, ]{ { mathadd( $n, $base, ); }}");
+}
+
+// A host function that defines others while it runs is not moved from under
+// itself. This one is small enough to live inside its std::function, and
+// reads what it captured after each definition (the sanitizer builds catch
+// a read of moved-from storage).
+TEST_F(EmbeddingTest, AHostFunctionCanDefineMoreWhileItRuns) {
+    velk::interpreter& vm = interpreter;
+    std::int32_t marker = 7;
+    interpreter.define("grow", [&vm, marker](std::span<const velk::value>) {
+        for (std::size_t length = 1; length <= 64; ++length) vm.define(std::string(length, 'g'), doubled);
+        return velk::value(marker);
+    });
+    EXPECT_EQ(interpreter.run("puts(grow()) ggg(4)").value_text, "8");
+    EXPECT_EQ(output.str(), "7\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EmbeddingTest, HostValuesAreBoundInTheRootScope) {
+    struct binding {
+        const char* name;
+        velk::value bound;
+        std::string printed;
+    };
+    const binding cases[] = {
+        {"number", velk::value(42), "42"},
+        {"negative", velk::value(-5), "-5"},
+        {"greeting", velk::value("hi "), "hi "},
+        {"empty", velk::value(""), ""},
+    };
+    for (const binding& each : cases) {
+        SCOPED_TRACE(each.name);
+        interpreter.set(each.name, each.bound);
+        output.str("");
+        interpreter.run(std::string("puts(") + each.name + ")");
+        EXPECT_EQ(output.str(), each.printed + "\n");
+        const std::optional<velk::value> read = interpreter.get(each.name);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->what(), each.bound.what());
+        EXPECT_EQ(read->text(), each.bound.text());
+    }
+    EXPECT_EQ(diagnostics.str(), "");
+}
+
+TEST_F(EmbeddingTest, GetGivesNoValueForANameNotBound) {
+    EXPECT_FALSE(interpreter.get("nothing_here"));
+    // Seen by a run, but never bound.
+    interpreter.run("puts(unseen)");
+    EXPECT_FALSE(interpreter.get("unseen"));
+    interpreter.set("gone", velk::value(1));
+    interpreter.set("gone", velk::value());
+    EXPECT_FALSE(interpreter.get("gone"));
+    ASSERT_TRUE(interpreter.get("puts"));
+    EXPECT_EQ(interpreter.get("puts")->text(), "##NATIVE");
+}
+
+// A host keeps what one run computed (here through a host function that
+// binds it while the run goes on) and gives it to the next.
+TEST_F(EmbeddingTest, ValuesSurviveAcrossRuns) {
+    velk::interpreter& vm = interpreter;
+    std::optional<velk::value> kept;
+    interpreter.define("remember", [&vm](std::span<const velk::value> arguments) {
+        vm.set("saved", arguments[0]);
+        return velk::value();
+    });
+    interpreter.define("keep", [&kept](std::span<const velk::value> arguments) {
+        kept = arguments[0];
+        return velk::value();
+    });
+    interpreter.run("remember(mathmul(6, 7)) square = [n]{ mathmul(n, n) } keep(square)");
+    ASSERT_TRUE(kept);
+    interpreter.set("square", *kept);
+    kept.reset();
+    EXPECT_EQ(interpreter.run("puts(saved) square(9)").value_text, "81");
+    EXPECT_EQ(output.str(), "42\n");
+    EXPECT_EQ(diagnostics.str(), "");
+}
+
+TEST_F(EmbeddingTest, NamesARunBindsAtItsTopLevelAreReadAfterIt) {
+    interpreter.run("n = 5 s = \"text\"");
+    ASSERT_TRUE(interpreter.get("n"));
+    EXPECT_EQ(interpreter.get("n")->as_integer(), 5);
+    ASSERT_TRUE(interpreter.get("s"));
+    EXPECT_EQ(interpreter.get("s")->as_string(), "text");
+}
+
+// The function that calls the host function is the binding it replaces:
+// the running function lives until its call ends.
+TEST_F(EmbeddingTest, AHostFunctionCanRebindTheFunctionThatCallsIt) {
+    velk::interpreter& vm = interpreter;
+    interpreter.define("rebind", [&vm](std::span<const velk::value> arguments) {
+        vm.set("worker", arguments[0]);
+        return velk::value();
+    });
+    interpreter.set("worker", velk::value(0));
+    EXPECT_EQ(interpreter
+                  .run("worker = [ ]{ local = [ ]{ \"replacement\" } rebind(local) puts(\"still running\") local() } "
+                       "worker()")
+                  .value_text,
+              "\"replacement\"");
+    EXPECT_EQ(interpreter.run("worker()").value_text, "\"replacement\"");
+    EXPECT_EQ(output.str(), "still running\n");
+}
+
+TEST_F(EmbeddingTest, ARunFromAHostFunctionOfTheSameInterpreterIsRefused) {
+    velk::interpreter& vm = interpreter;
+    velk::interpreter other;
+    interpreter.define("again", [&vm](std::span<const velk::value>) {
+        vm.run("puts(\"inner\")");
+        return velk::value(1);
+    });
+    interpreter.define("elsewhere", [&other](std::span<const velk::value>) {
+        return velk::value(other.run("mathmul(6, 7)").value_text);
+    });
+    interpreter.run("again() puts(elsewhere()) puts(\"after\")");
+    EXPECT_EQ(diagnostics.str(),
+              "Runtime error: velk::interpreter::run: called during a run of the same interpreter\n");
+    EXPECT_EQ(output.str(), "42\nafter\n");
+    EXPECT_EQ(interpreter.run("mathadd(1, 2)").value_text, "3");
+}
+
+// A name of letters only, different for each number.
+std::string level_name(int level) {
+    std::string name;
+    do {
+        name.insert(name.begin(), static_cast<char>('a' + level % 26));
+        level /= 26;
+    } while (level);
+    return "n" + name;
+}
+
+// Copying and printing recurse as deep as the value; on a host thread whose
+// stack cannot hold that, they throw instead of crashing, and the thread can
+// go on using the interpreter.
+TEST_F(EmbeddingTest, ValuesTooDeepForAHostThreadsStackThrow) {
+    constexpr int depth = 5'000;
+    velk::value kept;
+    interpreter.define("keep", [&kept](std::span<const velk::value> arguments) {
+        kept = arguments[0];
+        return velk::value();
+    });
+    interpreter.set("deep", velk::value(0));
+    interpreter.set("shallow", velk::value(0));
+    // Each level binds a function of its own in its table and calls it, so
+    // the tables nest `depth` deep.
+    std::string opening, closing;
+    for (int level = 1; level <= depth; ++level) {
+        opening += level_name(level) + " = [ ]{ ";
+        closing.insert(0, " } " + level_name(level) + "()");
+    }
+    interpreter.run("shallow = [n]{ n } deep = [ ]{ " + opening + "1" + closing + " } deep() keep(deep)");
+    ASSERT_EQ(diagnostics.str(), "");
+    velk::interpreter& vm = interpreter;
+    on_small_stack([&] {
+        EXPECT_THROW((void)kept.text(), std::length_error);
+        EXPECT_THROW((void)vm.get("deep"), std::length_error);
+        EXPECT_THROW(vm.set("copy", kept), std::length_error);
+        EXPECT_FALSE(vm.get("copy"));
+        const std::optional<velk::value> shallow = vm.get("shallow");
+        ASSERT_TRUE(shallow);
+        EXPECT_EQ(shallow->text(), "[ n, ]{ { $n; }}");
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// Values may change threads between runs: made on one, bound and run on
+// another, dropped on a third (node memory is pooled per thread).
+TEST(EmbeddingThreads, HostValuesMayChangeThreadsBetweenRuns) {
+    std::optional<velk::value> greeting;
+    std::thread([&] { greeting.emplace("made elsewhere"); }).join();
+    std::ostringstream printed;
+    velk::ostream_sink sink(printed);
+    auto vm = std::make_unique<velk::interpreter>();
+    vm->set_output(sink);
+    std::optional<velk::value> kept;
+    vm->define("keep", [&kept](std::span<const velk::value> arguments) {
+        kept = arguments[0];
+        return velk::value();
+    });
+    vm->set("greeting", *greeting);
+    vm->run("puts(greeting) same = [n]{ n } keep(same)");
+    std::thread([&] {
+        greeting.reset();
+        kept.reset();
+        vm.reset();
+    }).join();
+    EXPECT_EQ(printed.str(), "made elsewhere\n");
 }
 
 }  // namespace

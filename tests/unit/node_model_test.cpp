@@ -2,14 +2,13 @@
 // one-word value, sharing of immutable code, and deletion of deep trees on a
 // small stack.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <climits>
-#include <functional>
 
 #include "nodes/closure.h"
 #include "nodes/leaf_tokens.h"
 #include "nodes/value_text.h"
+#include "tests/unit/small_stack.h"
 
 namespace velk::core {
 namespace {
@@ -54,22 +53,6 @@ TEST(Value, ASharedNodeLivesUntilItsLastReferenceGoes) {
     // The node is still held by `second`; reading it must be valid (the
     // sanitizer builds catch a use after free here).
     EXPECT_EQ(text_form(second), "\"kept\"");
-}
-
-// Runs `work` on a thread with a small stack, so that recursion as deep as
-// the data would overflow it.
-void on_small_stack(const std::function<void()>& work) {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 256 * 1024);
-    pthread_t thread;
-    auto start = [](void* argument) -> void* {
-        (*static_cast<const std::function<void()>*>(argument))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, start, const_cast<std::function<void()>*>(&work)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
 }
 
 TEST(Deletion, DeepTreesAreDeletedWithoutRecursion) {

@@ -1,0 +1,86 @@
+// velk interpreter: calling the host's functions. Arguments and results
+// cross between core values and velk::value; every failure, returned or
+// thrown, ends as one run-time error line, since an exception leaving the
+// run's thread would end the program.
+#include "interpreter/host_functions.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "interpreter/value_access.h"
+#include "runtime/stack_guard.h"
+
+namespace velk::core {
+namespace {
+
+// Calls of up to this many arguments pass them without a heap allocation.
+constexpr std::size_t inline_arguments = 4;
+
+// Runs `function` on `arguments`. Returns true with its result, or false
+// with the message of its failure (empty when it gave none).
+bool invoke(const velk::host_function& function, std::span<const value> arguments, velk::value& result,
+            std::string& failure) noexcept {
+    try {
+        const std::size_t count = arguments.size();
+        velk::value inline_given[inline_arguments];
+        std::vector<velk::value> many_given;
+        velk::value* given = inline_given;
+        if (count > inline_arguments) given = (many_given = std::vector<velk::value>(count)).data();
+        for (std::size_t i = 0; i < count; ++i) given[i] = value_access::from_core(arguments[i]);
+        result = function(std::span<const velk::value>(given, count));
+        if (const std::string* message = value_access::error_message(result)) {
+            failure = *message;
+            return false;
+        }
+        return true;
+    } catch (const std::exception& error) {
+        try {
+            failure = error.what();
+        } catch (...) {
+            failure.clear();
+        }
+    } catch (...) {
+        failure.clear();
+    }
+    return false;
+}
+
+// The diagnostic for a failure, on one line whatever the message holds.
+std::string failure_line(std::string_view message) {
+    if (message.empty()) message = "host function failed";
+    std::string line = "Runtime error: ";
+    const std::size_t start = line.size();
+    line += message;
+    std::replace_if(line.begin() + static_cast<std::ptrdiff_t>(start), line.end(),
+                    [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    line += '\n';
+    return line;
+}
+
+}  // namespace
+
+std::uint32_t host_function_registry::add(velk::host_function function) {
+    const auto id = static_cast<std::uint32_t>(builtin_table().size() + functions_.size());
+    functions_.push_back(std::move(function));
+    return id;
+}
+
+value host_function_registry::call(std::uint32_t id, std::span<const value> arguments, builtin_host& host,
+                                   scope_link& scope, source_position where) const {
+    const std::size_t index = id - builtin_table().size();
+    // A function value of another interpreter means nothing here.
+    if (index >= functions_.size()) return host.fail("Runtime error: Tried to call a non-function\n", where);
+    velk::value result;
+    std::string failure;
+    const bool done = invoke(functions_[index], arguments, result, failure);
+    // The function ran the stack out (copying or printing a deep value):
+    // the run is stopping, and reports nothing more.
+    if (stack_guard::tripped()) return value();
+    if (done) return value_access::to_core(result, scope);
+    return host.fail(failure_line(failure), where);
+}
+
+}  // namespace velk::core

@@ -1,0 +1,36 @@
+// velk interpreter: the functions a host gives scripts (interpreter::define).
+// A host function is bound as a built-in is: a built-in value, whose id,
+// past the end of builtin_table(), indexes the registry of the interpreter
+// that defined it. Scripts call it, pass it and replace it like a built-in.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <span>
+
+#include "builtins/native.h"
+#include "velk/velk.h"
+
+namespace velk::core {
+
+class host_function_registry {
+public:
+    // Keeps `function` and returns the built-in id that stands for it.
+    std::uint32_t add(velk::host_function function);
+
+    // Calls the function of `id` with a call's evaluated arguments and
+    // returns its result as a core value (a function value is copied to hang
+    // from `scope`, as a variable reference would copy it). A failure it
+    // returns (velk::value::error) or throws becomes one run-time error line
+    // written through `host`, and the error value; nothing it throws leaves
+    // this call.
+    value call(std::uint32_t id, std::span<const value> arguments, builtin_host& host, scope_link& scope,
+               source_position where) const;
+
+private:
+    // A deque: a host function that defines another during its call is not
+    // moved while it runs.
+    std::deque<velk::host_function> functions_;
+};
+
+}  // namespace velk::core

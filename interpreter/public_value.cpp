@@ -1,0 +1,92 @@
+// velk interpreter: velk::value, a script value as a host sees it. It holds
+// the core's one-word value (a string is a shared token_string node, like a
+// string literal of a script), so passing it to a script and back costs a
+// reference count, not a copy.
+#include <utility>
+
+#include "interpreter/value_access.h"
+#include "nodes/leaf_tokens.h"
+#include "nodes/value_text.h"
+
+namespace velk {
+namespace {
+
+std::uintptr_t shared_word(const value& item) noexcept {
+    const borrowed_value held(item);
+    return value_access::share(*held).release_word();
+}
+
+}  // namespace
+
+core::value value_access::to_core(const value& item, core::scope_link& scope) {
+    const borrowed_value held(item);
+    return held->is_function() ? core::copy_function(*held->as_function(), scope) : share(*held);
+}
+
+value::value(std::int32_t number) noexcept : word_(core::value::integer(number).release_word()) {}
+
+value::value(std::string_view text)
+    : word_(core::value::of_node(core::make_node<core::token_string>(std::string(text)).get()).release_word()) {}
+
+value::value(const value& other) noexcept : word_(shared_word(other)), message_(other.message_) {}
+
+value& value::operator=(const value& other) noexcept {
+    // Shares first, drops after: `other` may be this value, or held by it.
+    value copy(other);
+    return *this = std::move(copy);
+}
+
+value::value(value&& other) noexcept
+    : word_(std::exchange(other.word_, 0)), message_(std::move(other.message_)) {}
+
+value& value::operator=(value&& other) noexcept {
+    const std::uintptr_t old = std::exchange(word_, std::exchange(other.word_, 0));
+    message_ = std::move(other.message_);
+    (void)core::value::adopt_word(old);
+    return *this;
+}
+
+value::~value() { (void)core::value::adopt_word(word_); }
+
+value value::error(std::string_view message) {
+    value failure;
+    failure.word_ = core::value::error().release_word();
+    failure.message_ = std::make_shared<const std::string>(message);
+    return failure;
+}
+
+value::kind value::what() const noexcept {
+    const borrowed_value held(*this);
+    switch (held->kind()) {
+    case core::value_kind::nothing: return kind::nothing;
+    case core::value_kind::integer: return kind::integer;
+    case core::value_kind::error: return kind::error;
+    case core::value_kind::node:
+        if (held->as_node()->kind_code == core::KIND_STRING) return kind::string;
+        return kind::other;
+    case core::value_kind::builtin:
+    case core::value_kind::function: return kind::other;
+    }
+    return kind::other;
+}
+
+std::int32_t value::as_integer() const noexcept {
+    const borrowed_value held(*this);
+    return held->is_integer() ? held->as_integer() : 0;
+}
+
+std::string_view value::as_string() const noexcept {
+    if (!is_string()) return {};
+    const borrowed_value held(*this);
+    return static_cast<const core::token_string*>(held->as_node())->text;
+}
+
+std::string value::text() const {
+    const borrowed_value held(*this);
+    const host_stack_scope guard(may_recurse(*held));
+    std::string text = core::text_form(*held);
+    guard.throw_if_exhausted();
+    return text;
+}
+
+}  // namespace velk

@@ -1,0 +1,86 @@
+// velk interpreter: the interpreter's side of velk::value, the value of the
+// embedding interface. A velk::value holds the same word as the core's
+// one-word value (nodes/value.h), plus the message of an error made by the
+// host; these are the conversions between the two, and the stack guard for
+// work done on a host's thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "nodes/closure.h"
+#include "runtime/stack_guard.h"
+#include "velk/velk.h"
+
+namespace velk {
+
+struct value_access {
+    // A public value holding another reference to what `item` holds (a
+    // function value is shared, not copied).
+    static velk::value from_core(const core::value& item) noexcept {
+        velk::value shared;
+        shared.word_ = share(item).release_word();
+        return shared;
+    }
+    // Another reference to what `item` holds; unlike core::value::share,
+    // also for nothing.
+    static core::value share(const core::value& item) noexcept { return item ? item.share() : core::value(); }
+    // A core value for `item`, to bind or hand to a script: what a variable
+    // reference to it would yield. A function value is copied with its
+    // tables and the copy hangs from `scope`, so that a function bound in a
+    // script has no owner but its binding (and its running calls). The
+    // message of an error is dropped.
+    static core::value to_core(const velk::value& item, core::scope_link& scope);
+    // The message of a value made by velk::value::error, or null.
+    static const std::string* error_message(const velk::value& item) noexcept { return item.message_.get(); }
+    static std::uintptr_t word(const velk::value& item) noexcept { return item.word_; }
+};
+
+// The core value a public value holds, lent for as long as this object
+// lives: no reference is taken or dropped.
+class borrowed_value {
+public:
+    explicit borrowed_value(const velk::value& item) noexcept
+        : item_(core::value::adopt_word(value_access::word(item))) {}
+    ~borrowed_value() { (void)item_.release_word(); }
+    borrowed_value(const borrowed_value&) = delete;
+    borrowed_value& operator=(const borrowed_value&) = delete;
+
+    const core::value& operator*() const noexcept { return item_; }
+    const core::value* operator->() const noexcept { return &item_; }
+
+private:
+    core::value item_;
+};
+
+// Copying a function value and writing the text form of a node recurse as
+// deep as the value. During a run the run's own stack guard bounds them; on
+// a host's thread, which no run guards, this guards that thread's stack for
+// the lifetime of the object, when `needed`.
+class host_stack_scope {
+public:
+    explicit host_stack_scope(bool needed) {
+        if (needed && !stack_guard::state.limit) guard_.emplace();
+    }
+    // Throws when the stack ran out within this scope. (During a run, the
+    // run then stops, as for any other operation that runs out.)
+    void throw_if_exhausted() const {
+        if (stack_guard::tripped()) throw std::length_error("velk: value too deep for this thread's stack");
+    }
+
+private:
+    std::optional<stack_guard::scope> guard_;
+};
+
+// Whether copying or printing the value can recurse (it is a function value
+// or a node that holds other nodes).
+inline bool may_recurse(const core::value& item) {
+    if (item.is_function()) return true;
+    if (!item.is_node()) return false;
+    const std::int32_t kind = item.as_node()->kind_code;
+    return kind != core::KIND_STRING && kind != core::KIND_NUM && kind != core::KIND_VARNAME;
+}
+
+}  // namespace velk
