@@ -1,11 +1,14 @@
 // velk: temporary stand-ins, so that the command line links and runs while
 // the embedding interface's names, places, parse-only checks and interrupts
-// are being written. Runs behave as before; run_result counts diagnostic
-// lines; placing diagnostics, checking and interrupting do nothing yet.
+// are being written, and before interactive mode exists. Runs behave as
+// before; run_result counts diagnostic lines; placing diagnostics, checking
+// and interrupting do nothing yet.
 #include <atomic>
+#include <cstdio>
 #include <utility>
 
 #include "interpreter/cli_stubs_core.h"
+#include "interpreter/interactive.h"
 #include "runtime/large_stack.h"
 #include "velk/velk.h"
 
@@ -42,3 +45,12 @@ std::size_t interpreter::check(std::string_view, std::string_view, std::uint32_t
 void interpreter::interrupt() noexcept { state_->interrupt_requested = true; }
 
 }  // namespace velk
+
+namespace velk::cli {
+
+int run_interactive(velk::interpreter&, const options&) {
+    std::fputs("interactive mode is not built\n", stderr);
+    return 1;
+}
+
+}  // namespace velk::cli

@@ -1,11 +1,13 @@
 // Unit tests of the command line's decisions: what each argument list asks
-// for (including -i, whose mode the end-to-end checks cannot reach).
+// for (including -i, whose mode the end-to-end checks cannot reach), and the
+// exit status each outcome of a run gives.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "interpreter/command_line.h"
+#include "interpreter/run_modes.h"
 
 namespace {
 
@@ -66,6 +68,30 @@ TEST(CommandLine, KeepsTheProgramNameForTheUsageLine) {
     const char* argv[] = {"./bin/velk"};
     EXPECT_EQ(velk::cli::parse_command_line(1, argv).program, "./bin/velk");
     EXPECT_EQ(velk::cli::parse_command_line(0, argv).program, "velk");
+}
+
+TEST(CommandLine, ExitStatusOfARun) {
+    struct status_case {
+        velk::stop_reason stopped;
+        std::size_t diagnostics;
+        bool strict;
+        int status;
+    };
+    const status_case cases[] = {
+        {velk::stop_reason::none, 0, false, 0},           {velk::stop_reason::none, 3, false, 0},
+        {velk::stop_reason::none, 0, true, 0},            {velk::stop_reason::none, 1, true, 2},
+        {velk::stop_reason::stack_overflow, 1, false, 1}, {velk::stop_reason::stack_overflow, 1, true, 1},
+        {velk::stop_reason::interrupted, 1, false, 130},  {velk::stop_reason::interrupted, 2, true, 130},
+    };
+    for (const status_case& c : cases) {
+        velk::run_result result;
+        result.stopped = c.stopped;
+        result.stack_overflow = c.stopped == velk::stop_reason::stack_overflow;
+        result.diagnostics = c.diagnostics;
+        SCOPED_TRACE(testing::Message() << "stopped " << static_cast<int>(c.stopped) << ", " << c.diagnostics
+                                        << " diagnostics, strict " << c.strict);
+        EXPECT_EQ(velk::cli::exit_status(result, c.strict), c.status);
+    }
 }
 
 }  // namespace
