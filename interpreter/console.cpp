@@ -1,6 +1,7 @@
 // velk interpreter: the buffered standard streams.
 #include "interpreter/console.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,11 @@ void console_sink::flush() {
         const ssize_t written = ::write(descriptor_, data, left);
         if (written < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // A stream left non-blocking by another program: wait until it takes more.
+                pollfd ready{descriptor_, POLLOUT, 0};
+                if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+            }
             error_ = errno;  // a closed or full stream: this text and all after it are dropped
             break;
         }
