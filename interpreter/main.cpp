@@ -2,6 +2,7 @@
 // what it prints and then the text form of its last statement's value; the
 // options (interpreter/command_line.h) choose another source or mode.
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "interpreter/command_line.h"
@@ -51,7 +52,8 @@ int after_output(velk::console& streams, int status) {
     streams.output().flush();
     const int error = streams.output_error();
     if (error == 0) return status;
-    streams.diagnostics().write("Fatal error: cannot write output (" + std::string(std::strerror(error)) + ")\n");
+    streams.diagnostics().write("Fatal error: cannot write output (" + std::string(std::strerror(error)) +
+                                ")\n");
     streams.diagnostics().flush();
     return 1;
 }

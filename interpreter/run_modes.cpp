@@ -29,6 +29,8 @@ int run_script(interpreter& vm, console& streams, const script& loaded, bool str
     return exit_status(result, strict);
 }
 
-int check_script(interpreter& vm, const script& loaded) { return vm.check(loaded.text, loaded.name) > 0 ? 1 : 0; }
+int check_script(interpreter& vm, const script& loaded) {
+    return vm.check(loaded.text, loaded.name) > 0 ? 1 : 0;
+}
 
 }  // namespace velk::cli

@@ -51,7 +51,8 @@ TEST(CommandLine, ReadsEachArgumentList) {
     for (const parse_case& c : cases) {
         std::vector<const char*> argv = {"velk"};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-        const velk::cli::options read = velk::cli::parse_command_line(static_cast<int>(argv.size()), argv.data());
+        const velk::cli::options read =
+            velk::cli::parse_command_line(static_cast<int>(argv.size()), argv.data());
         std::string shown;
         for (const char* argument : c.arguments) shown += std::string(" ") + argument;
         SCOPED_TRACE("velk" + shown);
