@@ -28,20 +28,17 @@ int carry_out(const options& given, velk::console& streams) {
         case action::check:
         case action::interactive: break;
     }
-    std::optional<script> loaded;
-    if (given.source != source_kind::none) {
-        loaded = load_script(given);
-        if (!loaded) {
-            streams.output().write("Fatal error opening file \"" + given.script + "\".");
-            return 1;
-        }
-    }
-
     velk::interpreter vm;
     vm.set_output(streams.output());
     vm.set_diagnostics(streams.diagnostics());
     vm.set_locations(given.locate);
     if (given.what == action::interactive) return run_interactive(vm, given);
+
+    const std::optional<script> loaded = load_script(given);
+    if (!loaded) {
+        streams.output().write("Fatal error opening file \"" + given.script + "\".");
+        return 1;
+    }
     if (given.what == action::check) return check_script(vm, *loaded);
     return run_script(vm, streams, *loaded, given.strict);
 }
