@@ -1,6 +1,7 @@
 // velk interpreter: the buffered standard streams.
 #include "interpreter/console.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@ constexpr std::size_t buffer_limit = 1 << 16;
 console_sink::~console_sink() { flush(); }
 
 void console_sink::write(std::string_view text) {
+    if (error_) return;
     if (partner_ && !partner_->pending_.empty()) partner_->flush();
     pending_ += text;
     if (pending_.size() >= buffer_limit) flush();
@@ -29,7 +31,13 @@ void console_sink::flush() {
         const ssize_t written = ::write(descriptor_, data, left);
         if (written < 0) {
             if (errno == EINTR) continue;
-            break;  // a closed or full stream: the text is dropped, as stdio would
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // A stream left non-blocking by another program: wait until it takes more.
+                pollfd ready{descriptor_, POLLOUT, 0};
+                if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+            }
+            error_ = errno;  // a closed or full stream: this text and all after it are dropped
+            break;
         }
         data += written;
         left -= static_cast<std::size_t>(written);

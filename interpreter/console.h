@@ -2,6 +2,8 @@
 // sinks. Writing to one first empties the other's buffer, so that lines
 // reach a terminal (or a file both go to) in the order they were written,
 // while a stream of diagnostics costs a system call per buffer, not per line.
+// A sink remembers the first write that failed (a closed stream, a full
+// disk) and drops everything after it.
 #pragma once
 
 #include <string>
@@ -16,12 +18,15 @@ public:
     ~console_sink() override;
     void write(std::string_view text) override;
     void flush() override;
+    // The errno of the first write that failed, or 0.
+    int error() const { return error_; }
 
 private:
     friend class console;
     int descriptor_;
     console_sink* partner_ = nullptr;
     std::string pending_;
+    int error_ = 0;
 };
 
 class console {
@@ -29,6 +34,8 @@ public:
     console();
     text_sink& output() { return output_; }
     text_sink& diagnostics() { return diagnostics_; }
+    // The errno of the first failed write to standard output, or 0.
+    int output_error() const { return output_.error(); }
 
 private:
     console_sink output_;

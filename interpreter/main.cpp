@@ -1,28 +1,66 @@
 // velk: the command-line program. `velk script.vlk` runs the script, prints
-// what it prints and then the text form of its last statement's value.
-#include <cstdio>
+// what it prints and then the text form of its last statement's value; the
+// options (interpreter/command_line.h) choose another source or mode.
+#include <cstring>
+#include <optional>
+#include <string>
 
-#include "interpreter/source_file.h"
+#include "interpreter/command_line.h"
+#include "interpreter/console.h"
+#include "interpreter/help_text.h"
+#include "interpreter/interactive.h"
+#include "interpreter/run_modes.h"
+#include "interpreter/script_loader.h"
+#include "interpreter/signals.h"
 #include "velk/velk.h"
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::printf("Usage: %s file.vlk\n", argc > 0 && argv[0] ? argv[0] : "velk");
-        return 1;
-    }
-    std::optional<std::string> source = velk::read_source_file(argv[1]);
-    if (!source) {
-        std::printf("Fatal error opening file \"%s\".", argv[1]);
-        return 1;
-    }
+namespace {
 
-    velk::run_result result;
-    {
-        velk::interpreter interpreter;
-        result = interpreter.run(*source);
+using namespace velk::cli;
+
+// Does what the options ask, writing through `streams`; returns the status.
+int carry_out(const options& given, velk::console& streams) {
+    switch (given.what) {
+        case action::help: streams.output().write(help_text(given.program)); return 0;
+        case action::version: streams.output().write(version_line()); return 0;
+        case action::usage_error: streams.output().write(usage_line(given.program)); return 1;
+        case action::run:
+        case action::check:
+        case action::interactive: break;
     }
-    // The interpreter has written the fatal line.
-    if (result.stopped != velk::stop_reason::none) return 1;
-    std::puts(result.value_text.c_str());
-    return 0;
+    velk::interpreter vm;
+    vm.set_output(streams.output());
+    vm.set_diagnostics(streams.diagnostics());
+    vm.set_locations(given.locate);
+    if (given.what == action::interactive) return run_interactive(vm, given);
+
+    const std::optional<script> loaded = load_script(given);
+    if (!loaded) {
+        streams.output().write("Fatal error opening file \"" + given.script + "\".");
+        return 1;
+    }
+    if (given.what == action::check) return check_script(vm, *loaded);
+    return run_script(vm, streams, *loaded, given.strict);
+}
+
+// Standard output that could not be written is reported once, and fails the
+// program.
+int after_output(velk::console& streams, int status) {
+    streams.output().flush();
+    const int error = streams.output_error();
+    if (error == 0) return status;
+    streams.diagnostics().write("Fatal error: cannot write output (" + std::string(std::strerror(error)) +
+                                ")\n");
+    streams.diagnostics().flush();
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    end_on_closed_pipe();
+    const options given = parse_command_line(argc, argv);
+    velk::console streams;
+    const int status = carry_out(given, streams);
+    return after_output(streams, status);
 }

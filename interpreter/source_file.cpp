@@ -7,6 +7,21 @@
 #include <memory>
 
 namespace velk {
+namespace {
+
+// Reads an open stream to its end; `text` may already hold a reservation.
+std::optional<std::string> read_to_end(std::FILE* stream, std::string text = {}) {
+    char chunk[65536];
+    for (;;) {
+        std::size_t got = std::fread(chunk, 1, sizeof chunk, stream);
+        text.append(chunk, got);
+        if (got < sizeof chunk) break;
+    }
+    if (std::ferror(stream)) return std::nullopt;
+    return text;
+}
+
+}  // namespace
 
 std::optional<std::string> read_source_file(const char* path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), std::fclose);
@@ -16,14 +31,9 @@ std::optional<std::string> read_source_file(const char* path) {
 
     std::string text;
     if (S_ISREG(status.st_mode) && status.st_size > 0) text.reserve(static_cast<std::size_t>(status.st_size));
-    char chunk[65536];
-    for (;;) {
-        std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-        text.append(chunk, got);
-        if (got < sizeof chunk) break;
-    }
-    if (std::ferror(file.get())) return std::nullopt;
-    return text;
+    return read_to_end(file.get(), std::move(text));
 }
+
+std::optional<std::string> read_standard_input() { return read_to_end(stdin); }
 
 }  // namespace velk

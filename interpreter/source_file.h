@@ -1,6 +1,6 @@
-// velk interpreter: reading a script file whole. Regular files, pipes and
-// character devices are read to their end; a directory or an unreadable
-// path is a failure.
+// velk interpreter: reading a script whole, from a file or standard input.
+// Regular files, pipes and character devices are read to their end; a
+// directory or an unreadable path is a failure.
 #pragma once
 
 #include <optional>
@@ -9,5 +9,7 @@
 namespace velk {
 
 std::optional<std::string> read_source_file(const char* path);
+// Standard input, read to its end.
+std::optional<std::string> read_standard_input();
 
 }  // namespace velk

@@ -1,0 +1,41 @@
+// velk command line: the program's arguments read into options. Options come
+// before the script; "--" ends them. Reading has no side effects: what to do
+// with the options is main's business.
+#pragma once
+
+#include <string>
+
+namespace velk::cli {
+
+// What the command line asks for.
+enum class action {
+    run,          // run the script and print its value
+    check,        // --check: parse only and report syntax errors
+    interactive,  // -i: interactive mode, after the script if one is given
+    help,         // -h, --help
+    version,      // -v, --version
+    usage_error,  // no script, too many arguments, an unknown option
+};
+
+// Where the script comes from.
+enum class source_kind {
+    none,            // no script (only with -i)
+    file,            // a path
+    standard_input,  // "-"
+    text,            // -e TEXT
+};
+
+struct options {
+    action what = action::usage_error;
+    source_kind source = source_kind::none;
+    // The path of a file, or the text given to -e.
+    std::string script;
+    bool locate = false;  // --locate: diagnostics start with PATH:LINE:COLUMN:
+    bool strict = false;  // --strict: any diagnostic makes the status 2
+    // The program's name as it was invoked, for the usage line.
+    std::string program = "velk";
+};
+
+options parse_command_line(int argc, const char* const* argv);
+
+}  // namespace velk::cli

@@ -1,0 +1,36 @@
+// velk command line: the usage line, the help and the version. The version
+// comes from the build (VELK_VERSION, set from the CMake project).
+#include "interpreter/help_text.h"
+
+#ifndef VELK_VERSION
+#error "VELK_VERSION must be defined by the build"
+#endif
+
+namespace velk::cli {
+
+std::string usage_line(std::string_view program) { return "Usage: " + std::string(program) + " file.vlk\n"; }
+
+std::string help_text(std::string_view program) {
+    const std::string name(program);
+    return "Usage: " + name + " [OPTION]... FILE\n" +
+           "       " + name + " [OPTION]... -e TEXT\n" +
+           "       " + name + " [OPTION]... -i [FILE]\n"
+           "Run a velk script: FILE, or standard input when FILE is -, then print\n"
+           "the value of its last statement.\n"
+           "\n"
+           "  -e TEXT        run TEXT as the script\n"
+           "  -i             read and run statements interactively, after FILE if given\n"
+           "  --check        only parse the script, and report each syntax error with\n"
+           "                 its place; exit with status 1 if there was one\n"
+           "  --locate       start each diagnostic with FILE:LINE:COLUMN:\n"
+           "  --strict       exit with status 2 if the script reported an error or warning\n"
+           "  -h, --help     print this help and exit\n"
+           "  -v, --version  print the version and exit\n"
+           "  --             end the options: FILE may start with -\n"
+           "\n"
+           "Options come before FILE. A first line starting with #! is skipped.\n";
+}
+
+std::string version_line() { return "velk " VELK_VERSION "\n"; }
+
+}  // namespace velk::cli

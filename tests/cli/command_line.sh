@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The command line, end to end, for what a golden case cannot express: the
+# version, paths starting with "-", scripts run through their "#!" line,
+# standard output that cannot be written, a reader that leaves early, and
+# Ctrl-C. Each row runs its command with bash in a scratch directory, with
+# the velk under test first in PATH (SIGPIPE is ignored where a row asks, to
+# show that velk restores it), and compares the exit status, standard
+# output and standard error.
+#   command_line.sh VELK VERSION [GROUP]
+# GROUP picks the rows to run: "basic" (the default) or "interrupt".
+set -u
+velk=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+version=$2
+group=${3:-basic}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/bin" "$work/run"
+ln -s "$velk" "$work/bin/velk"
+
+# The files the rows use.
+printf 'puts("dash")' > "$work/run/-dash.vlk"
+printf '#!/usr/bin/env velk\nputs("run by its interpreter line")\n' > "$work/run/executable"
+chmod +x "$work/run/executable"
+# 32768 lines of "line": more than one buffer of output.
+many_lines='f = [n]{ if(n, { f(mathsub(n, 1)) f(mathsub(n, 1)) }, { puts("line") }) } f(15)'
+# Runs for ever without going deep or printing.
+endless='f = [n]{ if(n, { f(mathsub(n, 1)) f(mathsub(n, 1)) }, { 0 }) } f(60)'
+full=$'Fatal error: cannot write output (No space left on device)\n'
+
+failures=0 ran=0
+# row GROUP NAME STATUS STDOUT STDERR COMMAND
+row() {
+    [ "$1" = "$group" ] || return 0
+    local name=$2 status=$3 out=$4 err=$5 command=$6 actual_status
+    ran=$((ran + 1))
+    (cd "$work/run" && PATH="$work/bin:$PATH" many_lines=$many_lines endless=$endless \
+        bash -c "$command") > "$work/out" 2> "$work/err" < /dev/null
+    actual_status=$?
+    if [ "$actual_status" != "$status" ] || ! cmp -s "$work/out" <(printf '%s' "$out") ||
+       ! cmp -s "$work/err" <(printf '%s' "$err"); then
+        echo "$name: $command"
+        echo "  status $actual_status, expected $status"
+        echo "  standard output:"; diff <(printf '%s' "$out") "$work/out" | sed 's/^/    /' | head -n 10
+        echo "  standard error:"; diff <(printf '%s' "$err") "$work/err" | sed 's/^/    /' | head -n 10
+        failures=$((failures + 1))
+    fi
+}
+
+help=$(cat "$here/../golden/command_line/help.out"; printf x); help=${help%x}
+
+#   group   name                         status  stdout                        stderr   command
+row basic   short_help                   0   "$help"                           ''       'velk -h'
+row basic   version                      0   "velk $version"$'\n'              ''       'velk --version'
+row basic   short_version                0   "velk $version"$'\n'              ''       'velk -v'
+row basic   man_page_version             0   "\"velk $version\""$'\n'          ''       "grep -o '\"velk [0-9.]*\"' '$here/../../docs/velk.1'"
+row basic   dash_path_after_end_of_options 0 $'dash\n1\n'                      ''       'velk -- -dash.vlk'
+row basic   dash_path_is_an_option       1   $'Usage: velk file.vlk\n'         ''       'velk -dash.vlk'
+row basic   interpreter_line_through_env 0   $'run by its interpreter line\n1\n' ''     './executable'
+row basic   value_line_to_full_disk      1   ''  $'Runtime error: Unknown variable\n'"$full"  'velk -e missing > /dev/full'
+row basic   much_output_to_full_disk     1   ''                                "$full"  'velk -e "$many_lines" > /dev/full'
+row basic   help_to_full_disk            1   ''                                "$full"  'velk --help > /dev/full'
+row basic   closed_output                1   ''  $'Fatal error: cannot write output (Bad file descriptor)\n'  'velk -e "puts(1)" >&-'
+row basic   reader_leaves_early          141 $'line\n'                         ''       'trap "" PIPE; velk -e "$many_lines" | head -n 1; exit "${PIPESTATUS[0]}"'
+row interrupt ctrl_c_stops_the_run       130 ''  $'Fatal error: interrupted\n'          'timeout -k 5 --preserve-status -s INT 0.5 velk -e "$endless"'
+
+echo "command line ($group): $ran cases, $failures failed"
+[ "$ran" -gt 0 ] && [ "$failures" = 0 ]

@@ -1,0 +1,98 @@
+// Unit tests of the command line's decisions: what each argument list asks
+// for (including -i, whose mode the end-to-end checks cannot reach), and the
+// exit status each outcome of a run gives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "interpreter/command_line.h"
+#include "interpreter/run_modes.h"
+
+namespace {
+
+using velk::cli::action;
+using velk::cli::source_kind;
+
+struct parse_case {
+    std::vector<const char*> arguments;  // after the program's name
+    action what;
+    source_kind source = source_kind::none;
+    std::string script = "";
+    bool locate = false;
+    bool strict = false;
+};
+
+TEST(CommandLine, ReadsEachArgumentList) {
+    const std::vector<parse_case> cases = {
+        {{"a.vlk"}, action::run, source_kind::file, "a.vlk"},
+        {{"-"}, action::run, source_kind::standard_input, "-"},
+        {{"--", "-"}, action::run, source_kind::standard_input, "-"},
+        {{"--", "-x.vlk"}, action::run, source_kind::file, "-x.vlk"},
+        {{"--", "--"}, action::run, source_kind::file, "--"},
+        {{"-e", "-i"}, action::run, source_kind::text, "-i"},
+        {{"--strict", "--locate", "a.vlk"}, action::run, source_kind::file, "a.vlk", true, true},
+        {{"--check", "-"}, action::check, source_kind::standard_input, "-"},
+        {{"-i"}, action::interactive},
+        {{"-i", "a.vlk"}, action::interactive, source_kind::file, "a.vlk"},
+        {{"--locate", "-i", "-e", "x"}, action::interactive, source_kind::text, "x", true},
+        {{"-h", "--bogus"}, action::help},
+        {{"a.vlk", "--help"}, action::usage_error},
+        {{"--version", "a.vlk", "b.vlk"}, action::version},
+        {{}, action::usage_error},
+        {{"--strict"}, action::usage_error},
+        {{"-x.vlk"}, action::usage_error},
+        {{"-e"}, action::usage_error},
+        {{"-e", "1", "a.vlk"}, action::usage_error},
+        {{"-e", "1", "-e", "2"}, action::usage_error},
+        {{"--check", "-i", "a.vlk"}, action::usage_error},
+        {{"-ie", "1"}, action::usage_error},
+    };
+    for (const parse_case& c : cases) {
+        std::vector<const char*> argv = {"velk"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const velk::cli::options read =
+            velk::cli::parse_command_line(static_cast<int>(argv.size()), argv.data());
+        std::string shown;
+        for (const char* argument : c.arguments) shown += std::string(" ") + argument;
+        SCOPED_TRACE("velk" + shown);
+        EXPECT_EQ(read.what, c.what);
+        if (c.what == action::usage_error || c.what == action::help || c.what == action::version) continue;
+        EXPECT_EQ(read.source, c.source);
+        EXPECT_EQ(read.script, c.script);
+        EXPECT_EQ(read.locate, c.locate);
+        EXPECT_EQ(read.strict, c.strict);
+    }
+}
+
+TEST(CommandLine, KeepsTheProgramNameForTheUsageLine) {
+    const char* argv[] = {"./bin/velk"};
+    EXPECT_EQ(velk::cli::parse_command_line(1, argv).program, "./bin/velk");
+    EXPECT_EQ(velk::cli::parse_command_line(0, argv).program, "velk");
+}
+
+TEST(CommandLine, ExitStatusOfARun) {
+    struct status_case {
+        velk::stop_reason stopped;
+        std::size_t diagnostics;
+        bool strict;
+        int status;
+    };
+    const status_case cases[] = {
+        {velk::stop_reason::none, 0, false, 0},           {velk::stop_reason::none, 3, false, 0},
+        {velk::stop_reason::none, 0, true, 0},            {velk::stop_reason::none, 1, true, 2},
+        {velk::stop_reason::stack_overflow, 1, false, 1}, {velk::stop_reason::stack_overflow, 1, true, 1},
+        {velk::stop_reason::interrupted, 1, false, 130},  {velk::stop_reason::interrupted, 2, true, 130},
+    };
+    for (const status_case& c : cases) {
+        velk::run_result result;
+        result.stopped = c.stopped;
+        result.stack_overflow = c.stopped == velk::stop_reason::stack_overflow;
+        result.diagnostics = c.diagnostics;
+        SCOPED_TRACE(testing::Message() << "stopped " << static_cast<int>(c.stopped) << ", " << c.diagnostics
+                                        << " diagnostics, strict " << c.strict);
+        EXPECT_EQ(velk::cli::exit_status(result, c.strict), c.status);
+    }
+}
+
+}  // namespace
