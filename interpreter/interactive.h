@@ -1,0 +1,20 @@
+// velk command line: the interactive mode, `velk -i [FILE]`. It runs FILE
+// if given, then reads inputs from standard input and runs each in the same
+// interpreter, so that names bound by one input stay bound for the next.
+#pragma once
+
+#include "velk/velk.h"
+
+namespace velk {
+
+struct interactive_settings {
+    // A script to run before the first input (none when null).
+    const char* script_path = nullptr;
+    // Diagnostics start with their place: "<stdin>:LINE:COLUMN: ".
+    bool locate = false;
+};
+
+// Runs the session to the end of standard input; returns the exit status.
+int run_interactive(velk::interpreter& vm, const interactive_settings& settings);
+
+}  // namespace velk
