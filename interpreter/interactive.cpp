@@ -15,6 +15,7 @@
 #include "interpreter/interrupt_signal.h"
 #include "interpreter/line_reader.h"
 #include "interpreter/source_file.h"
+#include "interpreter/terminal_sink.h"
 
 namespace velk {
 
@@ -28,6 +29,14 @@ int run_interactive(velk::interpreter& vm, const interactive_settings& settings)
         }
     }
     vm.set_locations(settings.locate);
+    if (isatty(STDOUT_FILENO)) {
+        // Everything the session writes through stdio is flushed before a
+        // run starts, so these writes cannot overtake it. They outlive the
+        // interpreter.
+        static terminal_sink output(STDOUT_FILENO), diagnostics(STDERR_FILENO);
+        vm.set_output(output);
+        vm.set_diagnostics(diagnostics);
+    }
     interrupt_signal signals(vm);
     stdio_sink values(stdout);
     input_session session(

@@ -15,6 +15,8 @@ struct interactive_settings {
 };
 
 // Runs the session to the end of standard input; returns the exit status.
+// When standard output is a terminal, the interpreter's output and
+// diagnostics are pointed at the terminal, unbuffered, for good.
 int run_interactive(velk::interpreter& vm, const interactive_settings& settings);
 
 }  // namespace velk
