@@ -1,6 +1,12 @@
 // velk command line: reading the program's arguments into options.
 #include "interpreter/command_line.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -10,6 +16,33 @@ namespace {
 options usage_error(options read) {
     read.what = action::usage_error;
     return read;
+}
+
+// A number of bytes with an optional K, M or G suffix (powers of 1024), or
+// nothing when the text is not one.
+std::optional<std::size_t> parse_size(const std::string& text) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long number = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0) return std::nullopt;
+    const std::string_view suffix(end);
+    int shift = 0;
+    if (suffix == "K" || suffix == "k") shift = 10;
+    else if (suffix == "M" || suffix == "m") shift = 20;
+    else if (suffix == "G" || suffix == "g") shift = 30;
+    else if (!suffix.empty()) return std::nullopt;
+    if (number > (SIZE_MAX >> shift)) return std::nullopt;
+    return static_cast<std::size_t>(number) << shift;
+}
+
+// A positive number of seconds, or nothing.
+std::optional<double> parse_seconds(const std::string& text) {
+    if (text.empty() || ((text[0] < '0' || text[0] > '9') && text[0] != '.')) return std::nullopt;
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(seconds) || seconds <= 0) return std::nullopt;
+    return seconds;
 }
 
 }  // namespace
@@ -41,6 +74,14 @@ options parse_command_line(int argc, const char* const* argv) {
             read.locate = true;
         } else if (argument == "--strict") {
             read.strict = true;
+        } else if (argument == "--memory-limit" && next + 1 < argc) {
+            const std::optional<std::size_t> bytes = parse_size(argv[++next]);
+            if (!bytes || *bytes == 0) return usage_error(std::move(read));
+            read.memory_limit = *bytes;
+        } else if (argument == "--time-limit" && next + 1 < argc) {
+            const std::optional<double> seconds = parse_seconds(argv[++next]);
+            if (!seconds) return usage_error(std::move(read));
+            read.time_limit = *seconds;
         } else if (argument == "-i") {
             interactive = true;
         } else if (argument == "-e" && next + 1 < argc && !have_text) {

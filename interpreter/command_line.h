@@ -32,6 +32,8 @@ struct options {
     std::string script;
     bool locate = false;  // --locate: diagnostics start with PATH:LINE:COLUMN:
     bool strict = false;  // --strict: any diagnostic makes the status 2
+    std::size_t memory_limit = 0;  // --memory-limit SIZE, in bytes (0: none)
+    double time_limit = 0;         // --time-limit SECONDS (0: none)
     // The program's name as it was invoked, for the usage line.
     std::string program = "velk";
 };

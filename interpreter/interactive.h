@@ -1,16 +1,22 @@
-// velk command line: interactive mode (-i). Runs the script the options name,
-// if any (read with load_script, interpreter/script_loader.h: main has not
-// read it), then reads statements and runs them. The interpreter comes with
-// its output and diagnostics on the program's console and its locations as
-// --locate asks; what signals do meanwhile is left to this function. Returns
-// the program's exit status.
+// velk command line: the interactive mode, `velk -i [FILE]`. It runs FILE
+// if given, then reads inputs from standard input and runs each in the same
+// interpreter, so that names bound by one input stay bound for the next.
 #pragma once
 
-#include "interpreter/command_line.h"
 #include "velk/velk.h"
 
-namespace velk::cli {
+namespace velk {
 
-int run_interactive(velk::interpreter& vm, const options& o);
+struct interactive_settings {
+    // A script to run before the first input (none when null).
+    const char* script_path = nullptr;
+    // Diagnostics start with their place: "<stdin>:LINE:COLUMN: ".
+    bool locate = false;
+};
 
-}  // namespace velk::cli
+// Runs the session to the end of standard input; returns the exit status.
+// When standard output is a terminal, the interpreter's output and
+// diagnostics are pointed at the terminal, unbuffered, for good.
+int run_interactive(velk::interpreter& vm, const interactive_settings& settings);
+
+}  // namespace velk

@@ -32,7 +32,14 @@ int carry_out(const options& given, velk::console& streams) {
     vm.set_output(streams.output());
     vm.set_diagnostics(streams.diagnostics());
     vm.set_locations(given.locate);
-    if (given.what == action::interactive) return run_interactive(vm, given);
+    vm.set_memory_limit(given.memory_limit);
+    vm.set_time_limit(given.time_limit);
+    if (given.what == action::interactive) {
+        velk::interactive_settings settings;
+        settings.script_path = given.source == source_kind::file ? given.script.c_str() : nullptr;
+        settings.locate = given.locate;
+        return velk::run_interactive(vm, settings);
+    }
 
     const std::optional<script> loaded = load_script(given);
     if (!loaded) {

@@ -7,8 +7,10 @@ namespace velk::cli {
 
 int exit_status(const run_result& result, bool strict) {
     switch (result.stopped) {
-        case stop_reason::stack_overflow: return 1;
+        case stop_reason::stack_overflow:
+        case stop_reason::out_of_memory: return 1;
         case stop_reason::interrupted: return 130;
+        case stop_reason::time_limit: return 124;
         case stop_reason::none: break;
     }
     return strict && result.diagnostics > 0 ? 2 : 0;

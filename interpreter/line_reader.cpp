@@ -1,0 +1,20 @@
+// velk command line: the choice of a line reader.
+#include "interpreter/line_reader.h"
+
+#include "interpreter/plain_line_reader.h"
+#ifdef VELK_HAVE_LIBEDIT
+#include "interpreter/edit_line_reader.h"
+#endif
+
+namespace velk {
+
+std::unique_ptr<line_reader> make_line_reader(interrupt_signal& signals, bool editing) {
+#ifdef VELK_HAVE_LIBEDIT
+    if (editing) return std::make_unique<edit_line_reader>(signals);
+#else
+    (void)editing;
+#endif
+    return std::make_unique<plain_line_reader>(signals);
+}
+
+}  // namespace velk

@@ -1,0 +1,31 @@
+// velk command line: lines read from standard input with read(2), without
+// editing. On a terminal, the terminal's own line discipline does what
+// editing there is (erase, kill, Ctrl-D).
+#pragma once
+
+#include <cstddef>
+
+#include "interpreter/line_reader.h"
+
+namespace velk {
+
+class plain_line_reader final : public line_reader {
+public:
+    explicit plain_line_reader(interrupt_signal& signals, int descriptor = 0)
+        : signals_(signals), descriptor_(descriptor) {}
+    read_outcome read_line(std::string_view prompt, std::string& line) override;
+
+private:
+    enum class fill_outcome { more, end, interrupted };
+    // Waits for input and appends what there is to the buffer.
+    fill_outcome read_more();
+
+    interrupt_signal& signals_;
+    int descriptor_;
+    std::string buffered_;      // read but not yet returned, from `start_`
+    std::size_t start_ = 0;
+    std::size_t searched_ = 0;  // no line feed in the buffer before this offset
+    bool at_end_ = false;
+};
+
+}  // namespace velk
