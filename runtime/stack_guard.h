@@ -12,8 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/hot_path.h"
-
 namespace velk::stack_guard {
 
 struct thread_state {
@@ -61,7 +59,7 @@ inline const char* current_position() {
 
 // True when the stack is exhausted (or was, earlier in this run): the caller
 // must return at once.
-VELK_HOT_INLINE inline bool exhausted() {
+inline bool exhausted() {
 #ifdef VELK_FUZZING
     if (--state.steps_left < 0) return trip();
 #endif
