@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,9 +21,11 @@ namespace {
 constexpr std::size_t inline_arguments = 4;
 
 // Runs `function` on `arguments`. Returns true with its result, or false
-// with the message of its failure (empty when it gave none).
+// with the message of its failure (empty when it gave none). Running out of
+// memory is no failure of the function: it stops the run, as it would
+// anywhere else.
 bool invoke(const velk::host_function& function, std::span<const value> arguments, velk::value& result,
-            std::string& failure) noexcept {
+            std::string& failure) {
     try {
         const std::size_t count = arguments.size();
         velk::value inline_given[inline_arguments];
@@ -36,6 +39,8 @@ bool invoke(const velk::host_function& function, std::span<const value> argument
             return false;
         }
         return true;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& error) {
         try {
             failure = error.what();

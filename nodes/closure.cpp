@@ -6,6 +6,7 @@
 #include <new>
 #include <type_traits>
 
+#include "nodes/work_lists.h"
 #include "runtime/stack_guard.h"
 
 namespace velk::core {
@@ -32,7 +33,9 @@ void scope_link::move_hanging_to(scope_link* target) {
 scope_link* unit_exit(scope_link& at) {
     const token_body* unit = unit_of(at);
     const std::uint64_t epoch = rehang_epoch.load(std::memory_order_relaxed);
-    thread_local std::vector<closure*> visited;
+    work_lists* lists = work_lists::of_this_thread();
+    if (!lists) throw std::bad_alloc();
+    std::vector<closure*>& visited = lists->visited;
     visited.clear();
     scope_link* next = &at;
     // Walk outward through the scopes of `unit`, using and then filling the
@@ -147,8 +150,6 @@ value copy_function(const closure& original, scope_link& scope) {
 namespace {
 
 void destroy_function(closure* function) noexcept {
-    thread_local std::vector<closure*> pending;
-    thread_local bool draining = false;
     auto delete_one = [](closure* next) {
         // The function is not running (a running call holds it), so its top
         // block hangs from a scope that outlives it.
@@ -159,7 +160,13 @@ void destroy_function(closure* function) noexcept {
                 if (next->nested[i]) next->nested[i]->move_hanging_to(heir);
         delete next;
     };
-    if (draining) {
+    work_lists* lists = work_lists::of_this_thread();
+    if (!lists) {  // no memory even for the lists: delete recursively
+        delete_one(function);
+        return;
+    }
+    std::vector<closure*>& pending = lists->dead_functions;
+    if (lists->draining_functions) {
         // When memory is too short for the work list to grow, the function
         // is deleted at once, recursively.
         try {
@@ -169,14 +176,14 @@ void destroy_function(closure* function) noexcept {
         }
         return;
     }
-    draining = true;
+    lists->draining_functions = true;
     for (closure* next = function;;) {
         delete_one(next);
         if (pending.empty()) break;
         next = pending.back();
         pending.pop_back();
     }
-    draining = false;
+    lists->draining_functions = false;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "nodes/composite_tokens.h"
 #include "nodes/leaf_tokens.h"
+#include "nodes/work_lists.h"
 
 namespace velk::core {
 namespace {
@@ -53,13 +54,17 @@ void dispose_node(CVelkToken* node) noexcept {
         delete node;
         return;
     }
-    thread_local std::vector<CVelkToken*> pending;
-    thread_local bool draining = false;
-    if (draining) {
+    work_lists* lists = work_lists::of_this_thread();
+    if (!lists) {  // no memory even for the lists: delete recursively
+        delete node;
+        return;
+    }
+    std::vector<CVelkToken*>& pending = lists->dead_nodes;
+    if (lists->draining_nodes) {
         defer(node, pending);
         return;
     }
-    draining = true;
+    lists->draining_nodes = true;
     for (CVelkToken* next = node;;) {
         take_children(*next, pending);
         delete next;
@@ -67,7 +72,7 @@ void dispose_node(CVelkToken* node) noexcept {
         next = pending.back();
         pending.pop_back();
     }
-    draining = false;
+    lists->draining_nodes = false;
 }
 
 }  // namespace velk::core

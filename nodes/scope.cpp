@@ -1,6 +1,9 @@
 // velk node model: the outward part of a lookup, and binding.
 #include "nodes/scope.h"
 
+#include <new>
+
+#include "nodes/work_lists.h"
 #include "runtime/stack_guard.h"
 
 namespace velk::core {
@@ -18,7 +21,9 @@ void collect_candidates(const token_body* block, symbol name, std::vector<slot_a
 }  // namespace
 
 value* search_outward(scope_link* at, symbol name, const name_site* cache, root_scope& root) {
-    thread_local std::vector<slot_address> scratch;
+    work_lists* lists = work_lists::of_this_thread();
+    if (!lists) throw std::bad_alloc();
+    std::vector<slot_address>& scratch = lists->scratch;
     while (at) {
 #ifdef VELK_FUZZING
         // Chains of scopes can grow with recursion (a copy made inside a

@@ -2,6 +2,8 @@
 // when its thread ends.
 #include "runtime/node_pool.h"
 
+#include "runtime/thread_exit.h"
+
 namespace velk::node_pool {
 
 thread_local constinit std::size_t bytes_left = SIZE_MAX;
@@ -11,23 +13,24 @@ thread_local free_block* cache_heads[size_classes] = {};
 
 namespace {
 
-struct cache_cleanup {
-    ~cache_cleanup() {
-        for (free_block*& head : cache_heads) {
-            while (head) {
-                free_block* next = head->next;
-                ::operator delete(head);
-                head = next;
-            }
+void empty_cache(void*) {
+    for (free_block*& head : cache_heads) {
+        while (head) {
+            free_block* next = head->next;
+            ::operator delete(head);
+            head = next;
         }
     }
-};
+}
 
 }  // namespace
 
 void empty_at_thread_exit() {
-    thread_local cache_cleanup cleanup;
-    (void)cleanup;
+    static const thread_exit_hook hook(empty_cache);
+    thread_local constinit bool armed = false;
+    if (armed) return;
+    hook.arm(cache_heads);
+    armed = true;
 }
 
 void* allocate_fresh(std::size_t size) {

@@ -74,7 +74,9 @@ private:
 // arguments, which it may read during the call and copy, and returns a value.
 // An exception it throws does not leave the interpreter: the call writes
 // "Runtime error: " and the exception's what() (or "host function failed"
-// for an exception of another type) and yields the error value.
+// for an exception of another type) and yields the error value. Only
+// std::bad_alloc is different: it stops the run as running out of memory
+// anywhere does ("Fatal error: out of memory").
 using host_function = std::function<value(std::span<const value> arguments)>;
 
 // Why a run ended before its end.

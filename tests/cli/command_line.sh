@@ -7,7 +7,8 @@
 # show that velk restores it), and compares the exit status, standard
 # output and standard error.
 #   command_line.sh VELK VERSION [GROUP]
-# GROUP picks the rows to run: "basic" (the default) or "interrupt".
+# GROUP picks the rows to run: "basic" (the default), "interrupt" or
+# "limits" (under a real address-space limit, so not for sanitizer builds).
 set -u
 velk=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 version=$2
@@ -27,6 +28,10 @@ many_lines='f = [n]{ if(n, { f(mathsub(n, 1)) f(mathsub(n, 1)) }, { puts("line")
 # Runs for ever without going deep or printing.
 endless='f = [n]{ if(n, { f(mathsub(n, 1)) f(mathsub(n, 1)) }, { 0 }) } f(60)'
 full=$'Fatal error: cannot write output (No space left on device)\n'
+# Each level copies the function it passes on: memory grows with depth.
+copies='puts("start") f = [p, n]{ if(n, { p(p, mathsub(n, 1)) }, { 0 }) } f(f, 30000000)'
+printf '%*s' 3000000 '' | tr ' ' '{' > "$work/run/braces.vlk"
+oom=$'Fatal error: out of memory\n'
 
 failures=0 ran=0
 # row GROUP NAME STATUS STDOUT STDERR COMMAND
@@ -34,7 +39,7 @@ row() {
     [ "$1" = "$group" ] || return 0
     local name=$2 status=$3 out=$4 err=$5 command=$6 actual_status
     ran=$((ran + 1))
-    (cd "$work/run" && PATH="$work/bin:$PATH" many_lines=$many_lines endless=$endless \
+    (cd "$work/run" && PATH="$work/bin:$PATH" many_lines=$many_lines endless=$endless copies=$copies \
         bash -c "$command") > "$work/out" 2> "$work/err" < /dev/null
     actual_status=$?
     if [ "$actual_status" != "$status" ] || ! cmp -s "$work/out" <(printf '%s' "$out") ||
@@ -63,6 +68,12 @@ row basic   help_to_full_disk            1   ''                                "
 row basic   closed_output                1   ''  $'Fatal error: cannot write output (Bad file descriptor)\n'  'velk -e "puts(1)" >&-'
 row basic   reader_leaves_early          141 $'line\n'                         ''       'trap "" PIPE; velk -e "$many_lines" | head -n 1; exit "${PIPESTATUS[0]}"'
 row interrupt ctrl_c_stops_the_run       130 ''  $'Fatal error: interrupted\n'          'timeout -k 5 --preserve-status -s INT 0.5 velk -e "$endless"'
+row limits  copies_under_300_mb           1   $'start\n'                         "$oom"   'ulimit -v 300000; velk -e "$copies"'
+row limits  copies_under_700_mb           1   $'start\n'                         "$oom"   'ulimit -v 700000; velk -e "$copies"'
+row limits  parse_under_300_mb            1   ''                                "$oom"   'ulimit -v 300000; velk braces.vlk'
+row limits  memory_limit_below_the_system 1   $'start\n'                         "$oom"   'ulimit -v 2000000; velk --memory-limit 64M -e "$copies"'
+row limits  runaway_recursion_is_bounded  1   ''  $'Fatal error: stack overflow\n'    'ulimit -v 2500000; ulimit -t 5; velk -e "f = [p]{ p(p) } f(f)"'
+row limits  ctrl_c_under_a_limit          130 ''  $'Fatal error: interrupted\n'       'ulimit -v 1000000; timeout -k 5 --preserve-status -s INT 0.5 velk -e "$endless"'
 
 echo "command line ($group): $ran cases, $failures failed"
 [ "$ran" -gt 0 ] && [ "$failures" = 0 ]

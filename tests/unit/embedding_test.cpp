@@ -146,6 +146,15 @@ TEST_F(EmbeddingTest, LimitsStopARunAndTheNextRunIsFree) {
     }
 }
 
+TEST_F(EmbeddingTest, AHostFunctionOutOfMemoryStopsTheRun) {
+    interpreter.define("hungry", [](std::span<const velk::value>) -> velk::value { throw std::bad_alloc(); });
+    velk::run_result stopped = interpreter.run("kept = 1 puts(\"before\") hungry() puts(\"after\")");
+    EXPECT_EQ(stopped.stopped, velk::stop_reason::out_of_memory);
+    EXPECT_EQ(output.str(), "before\n");
+    EXPECT_EQ(diagnostics.str(), "Fatal error: out of memory\n");
+    EXPECT_EQ(interpreter.run("kept").value_text, "1");
+}
+
 TEST_F(EmbeddingTest, AStackReserveTooSmallIsRaisedToAWorkingOne) {
     interpreter.set_stack_reserve(std::size_t{1} << 20);
     EXPECT_EQ(interpreter.run("puts(\"small\")").stopped, velk::stop_reason::none);

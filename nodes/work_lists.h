@@ -1,0 +1,28 @@
+// velk node model: the per-thread work lists that let deletion and lookups
+// walk long chains without recursing. They are made on a thread's first need
+// and freed when it ends (see runtime/thread_exit.h for why this is not a
+// thread_local object).
+#pragma once
+
+#include <vector>
+
+#include "nodes/site.h"
+
+namespace velk::core {
+
+class CVelkToken;
+struct closure;
+
+struct work_lists {
+    std::vector<CVelkToken*> dead_nodes;
+    bool draining_nodes = false;
+    std::vector<closure*> dead_functions;
+    bool draining_functions = false;
+    std::vector<closure*> visited;        // unit_exit's walk
+    std::vector<slot_address> scratch;    // search_outward's candidates
+
+    // The calling thread's lists, or null when there is no memory for them.
+    static work_lists* of_this_thread() noexcept;
+};
+
+}  // namespace velk::core
