@@ -80,7 +80,7 @@ def fail(message):
 
 
 def expect(pattern, what):
-    """Waits until the unchecked part of the screen matches `pattern`."""
+    """Waits until what the screen showed after the last match matches `pattern`."""
     global checked
     deadline = min(time.monotonic() + STEP_SECONDS, started + SESSION_SECONDS)
     regex = re.compile(pattern, re.DOTALL)
