@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include <editline/readline.h>
 
@@ -65,7 +66,8 @@ bool is_blank_line(const std::string& text) { return text.find_first_not_of(" \t
 
 edit_line_reader::edit_line_reader(interrupt_signal& signals) : signals_(signals) {
     termios modes;
-    if (tcgetattr(STDIN_FILENO, &modes) == 0 && modes.c_cc[VEOF] != _POSIX_VDISABLE) end_of_file_key = modes.c_cc[VEOF];
+    if (tcgetattr(STDIN_FILENO, &modes) == 0 && modes.c_cc[VEOF] != _POSIX_VDISABLE)
+        end_of_file_key = modes.c_cc[VEOF];
     rl_readline_name = "velk";  // for the "velk:" lines of ~/.editrc
     rl_catch_signals = 0;
     rl_getc_function = read_byte;
@@ -106,9 +108,7 @@ read_outcome edit_line_reader::read_line(std::string_view prompt, std::string& l
         std::fflush(stdout);
         return read_outcome::interrupted;
     }
-    if (current.ended) {
-        return read_outcome::end;
-    }
+    if (current.ended) return read_outcome::end;
     line = std::move(current.text);
     if (!is_blank_line(line)) add_history(line.c_str());
     return read_outcome::line;

@@ -15,7 +15,9 @@ bool is_blank_line(std::string_view line) {
 input_session::input_session(runner run, text_sink& values, std::string name)
     : run_(std::move(run)), values_(values), name_(std::move(name)) {}
 
-void input_session::run_script(std::string_view source, std::string_view name) { show_value(run_(source, name, 1)); }
+void input_session::run_script(std::string_view source, std::string_view name) {
+    show_value(run_(source, name, 1));
+}
 
 void input_session::take_line(std::string_view line) {
     const std::uint32_t number = next_line_++;

@@ -34,6 +34,9 @@ except (ImportError, OSError) as error:
     sys.exit(SKIPPED)
 
 if pid == 0:
+    # velk leaves an ignored SIGINT ignored, as a shell's background job
+    # inherits it; this session is in the foreground of its own terminal.
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
     os.environ["TERM"] = "dumb"
     os.environ.pop("EDITRC", None)
     os.environ["HOME"] = "/nonexistent"  # no ~/.editrc
@@ -77,7 +80,7 @@ def fail(message):
 
 
 def expect(pattern, what):
-    """Waits until the unchecked part of the screen matches `pattern`."""
+    """Waits until what the screen showed after the last match matches `pattern`."""
     global checked
     deadline = min(time.monotonic() + STEP_SECONDS, started + SESSION_SECONDS)
     regex = re.compile(pattern, re.DOTALL)

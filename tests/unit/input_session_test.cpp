@@ -26,7 +26,11 @@ struct session_case {
 };
 
 const session_case session_cases[] = {
-    {"names stay bound", {"x = 4", "f = [n]{ mathmul(n, x) }", "x = 5", "f(2)"}, "4\n[ n, ]{ { mathmul( $n, $x, ); }}\n5\n10\n", "", ""},
+    {"names stay bound",
+     {"x = 4", "f = [n]{ mathmul(n, x) }", "x = 5", "f(2)"},
+     "4\n[ n, ]{ { mathmul( $n, $x, ); }}\n5\n10\n",
+     "",
+     ""},
     {"an input over lines", {"puts(", "  1,", "  2)"}, "2\n", "12\n", ""},
     {"blank lines are skipped", {"", "  \t", "\r", "7"}, "7\n", "", ""},
     {"blank lines inside an input are kept", {"puts(\"a", "", "b\")"}, "1\n", "a\n\nb\n", ""},
