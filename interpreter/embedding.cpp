@@ -154,8 +154,8 @@ run_result interpreter::run(std::string_view source, std::string_view name, std:
             [&] {
                 self.running_limit.store(&stack_guard::limit_of_this_thread());
                 if (self.interrupt_requested.load()) stack_guard::stop(stack_guard::limit_of_this_thread());
+                node_pool::budget memory(self.memory_limit ? self.memory_limit : SIZE_MAX);
                 try {
-                    node_pool::budget memory(self.memory_limit ? self.memory_limit : SIZE_MAX);
                     node_pool::charge(source.size());
                     core::value last = self.core.execute_source(source, first_line);
                     if (!stack_guard::tripped()) result.value_text = core::text_form(last);
@@ -166,7 +166,9 @@ run_result interpreter::run(std::string_view source, std::string_view name, std:
                 }
                 if (stack_guard::tripped() && result.stopped == stop_reason::none) {
                     result.value_text.clear();
-                    if (self.out_of_time.load())
+                    if (node_pool::budget::exceeded())
+                        result.stopped = stop_reason::out_of_memory;
+                    else if (self.out_of_time.load())
                         result.stopped = stop_reason::time_limit;
                     else if (self.interrupt_requested.load())
                         result.stopped = stop_reason::interrupted;

@@ -32,11 +32,14 @@ constexpr std::size_t inline_values = 2;
 // A block's last statement, and the branch "if" takes, are evaluated by the
 // same loop instead of a nested call: the native stack then grows by one
 // frame per user-defined call, not by one per block and condition as well.
+// The stack (and an interrupt) is checked once per entry: going round the
+// loop takes no stack, and it cannot go round for ever, since it only ever
+// moves into a part of the finite tree.
 value CVelkInterpreter::evaluate(const CVelkToken& start, block_instance& start_scope) {
+    if (stack_guard::exhausted()) return value();
     const CVelkToken* node = &start;
     block_instance* scope = &start_scope;
     for (;;) {
-        if (stack_guard::exhausted()) return value();
         switch (node->kind_code) {
         case KIND_NUM: return value::integer(static_cast<const token_num*>(node)->number);
         case KIND_STRING: return value::of_node(node);

@@ -2,11 +2,19 @@
 // when its thread ends.
 #include "runtime/node_pool.h"
 
+#include "runtime/stack_guard.h"
 #include "runtime/thread_exit.h"
 
 namespace velk::node_pool {
 
 thread_local constinit std::size_t bytes_left = SIZE_MAX;
+thread_local constinit bool over_budget = false;
+
+void exceed_budget() noexcept {
+    over_budget = true;
+    bytes_left = 0;
+    stack_guard::trip();
+}
 
 #if !(defined(__SANITIZE_ADDRESS__) || defined(VELK_FUZZING))
 thread_local free_block* cache_heads[size_classes] = {};

@@ -15,9 +15,17 @@ namespace velk::node_pool {
 // and frames (SIZE_MAX: no limit). Memory is counted when the pool takes it,
 // not when a node reuses it, so the count costs nothing on the fast path.
 extern thread_local constinit std::size_t bytes_left;
-// Counts `size` bytes against the limit; throws std::bad_alloc past it.
-inline void charge(std::size_t size) {
-    if (size > bytes_left) throw std::bad_alloc();
+extern thread_local constinit bool over_budget;
+// Past the limit: trips the stack guard, so that the run stops as it does
+// when the stack runs out, by ordinary returns. The memory is still given:
+// what runs until the next check needs it.
+void exceed_budget() noexcept;
+// Counts `size` bytes against the limit.
+inline void charge(std::size_t size) noexcept {
+    if (size > bytes_left) [[unlikely]] {
+        exceed_budget();
+        return;
+    }
     if (bytes_left != SIZE_MAX) bytes_left -= size;
 }
 inline void credit(std::size_t size) noexcept {
@@ -27,8 +35,13 @@ inline void credit(std::size_t size) noexcept {
 // Limits what the calling thread takes for as long as this object lives.
 class budget {
 public:
-    explicit budget(std::size_t limit) : previous_(bytes_left) { bytes_left = limit; }
+    explicit budget(std::size_t limit) : previous_(bytes_left) {
+        bytes_left = limit;
+        over_budget = false;
+    }
     ~budget() { bytes_left = previous_; }
+    // Whether the thread went past the limit while this budget lived.
+    static bool exceeded() { return over_budget; }
     budget(const budget&) = delete;
     budget& operator=(const budget&) = delete;
 
