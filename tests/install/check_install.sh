@@ -11,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$prefix" "$work"' EXIT
 
 cmake --install "$build" --prefix "$prefix" > /dev/null
-for installed in bin/velk include/velk/velk.h share/man/man1/velk.1; do
+for installed in bin/velk include/velk/velk.h share/man/man1/velk.1 share/doc/velk/language.md; do
     [ -e "$prefix/$installed" ] || { echo "not installed: $installed"; exit 1; }
 done
 [ "$("$prefix/bin/velk" "$root/examples/hello.vlk")" = $'Hello, world!\n1' ] || { echo "installed velk fails"; exit 1; }
