@@ -91,7 +91,7 @@ value CVelkInterpreter::evaluate_argument(const CVelkToken& node, block_instance
 
 VELK_HOT_INLINE inline value CVelkInterpreter::call_user(const value& bound, const token_fncall& call, block_instance& scope) {
     closure& function = *bound.as_function();
-    const token_fndef& definition = *function.definition;
+    const token_fndef& definition = function.function_definition();
     const std::size_t count = call.arguments.size();
     if (definition.param_names.size() != count)
         return fail("Runtime error: Invalid signature for function call\n", call.where);

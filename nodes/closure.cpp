@@ -12,6 +12,7 @@
 namespace velk::core {
 
 static_assert(std::is_base_of_v<counted, closure>, "a value finds a closure's count at its start");
+static_assert(sizeof(void*) != 8 || sizeof(closure) <= 120, "see closure::is_function");
 
 namespace {
 // Bumped whenever a deleted scope hands what hung from it to its parent.
@@ -27,6 +28,7 @@ const token_body* unit_of(const scope_link& scope) {
 void scope_link::move_hanging_to(scope_link* target) {
     if (!first_hanging) return;
     rehang_epoch.fetch_add(1, std::memory_order_relaxed);
+    bump_lookup_epoch();
     while (first_hanging) first_hanging->hang_from(target);
 }
 
@@ -63,6 +65,7 @@ scope_link* unit_exit(scope_link& at) {
 
 root_scope::~root_scope() {
     slots.clear();
+    if (first_hanging) bump_lookup_epoch();
     while (first_hanging) first_hanging->hang_from(nullptr);
 }
 
@@ -91,7 +94,7 @@ block_instance::~block_instance() {
 }
 
 closure::closure(node_ptr code_node, const token_body& top_block, const token_fndef* definition_node)
-    : code(std::move(code_node)), definition(definition_node), top(top_block, *this) {}
+    : is_function(definition_node != nullptr), code(std::move(code_node)), top(top_block, *this) {}
 
 closure::~closure() {
     if (!nested) return;
@@ -133,7 +136,7 @@ void copy_bindings(const block_instance& from, block_instance& to) {
 
 value copy_function(const closure& original, scope_link& scope) {
     if (stack_guard::exhausted()) return value();
-    value result = make_closure(node_ptr::share(*original.code), *original.top.code, original.definition, scope);
+    value result = make_closure(node_ptr::share(*original.code), *original.top.code, original.definition(), scope);
     closure* copy = result.as_function();
     copy_bindings(original.top, copy->top);
     if (original.nested) {

@@ -5,6 +5,7 @@
 // lookup goes from one to its parent.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -107,8 +108,16 @@ struct closure : counted {
     }
     block_instance& make_nested(const token_body& block);
 
-    node_ptr code;                     // the definition, or the script's block
-    const token_fndef* definition;     // null for the script
+    // The definition, or null for the script.
+    const token_fndef* definition() const { return is_function ? &function_definition() : nullptr; }
+    // The definition of a function value (not the script).
+    const token_fndef& function_definition() const { return static_cast<const token_fndef&>(*code); }
+
+    // Declared first, so that it takes the room after the count: at 120
+    // bytes or less a closure stays among the general allocator's fastest
+    // sizes, which the pool's fresh memory comes from.
+    const bool is_function;
+    node_ptr code;  // the definition, or the script's block
     block_instance top;
     block_instance** nested = nullptr;  // unit_size - 1 entries once a nested block has run
 
@@ -116,7 +125,18 @@ struct closure : counted {
     // another function (or to the script): see unit_exit().
     scope_link* exit_cache = nullptr;
     std::uint64_t exit_epoch = 0;
+    // The first scope outward from this function's home that is not a block
+    // of an empty copy of the same code: see skip_empty_copies().
+    scope_link* skip_cache = nullptr;
+    std::uint64_t skip_epoch = 0;
 };
+
+// Bumped whenever the answer of a skip cache (closure::skip_cache) may
+// change: a scope deleted (what hung from it hangs elsewhere) or an empty
+// slot of a block filled. Load-bearing: every such event bumps it;
+// docs/internals.md lists them and why nothing else can make a cache wrong.
+inline std::atomic<std::uint64_t> lookup_epoch{1};
+inline void bump_lookup_epoch() { lookup_epoch.fetch_add(1, std::memory_order_relaxed); }
 
 // The first scope met going outward from `at` (a block or a frame) that does
 // not belong to the same function's code. No scope of that code can bind a
@@ -128,7 +148,8 @@ scope_link* unit_exit(scope_link& at);
 
 // A new function value running `top_block` (the block of `definition`, or
 // the script's block when `definition` is null) with no names bound yet,
-// hanging from `scope`. `code` keeps the code alive.
+// hanging from `scope`. `code` keeps the code alive: it is `definition`
+// itself, or the script's block.
 value make_closure(node_ptr code, const token_body& top_block, const token_fndef* definition, scope_link& scope);
 
 // A new function value of `definition`, with no names bound yet, hanging
@@ -195,7 +216,7 @@ struct call_frame : scope_link {
 
     // A binding of this frame, or null.
     value* find(symbol name) const {
-        const int slot = running->definition->frame_slot_of(name);
+        const int slot = running->function_definition().frame_slot_of(name);
         return slot < 0 ? nullptr : &slots[slot];
     }
 

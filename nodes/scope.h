@@ -27,7 +27,7 @@ VELK_HOT_INLINE inline value* find_binding(block_instance& scope, const name_sit
         value& slot = owner.instance(candidate.block).slots[candidate.slot];
         if (slot) return &slot;
     }
-    if (owner.definition) {
+    if (owner.is_function) {
         // Code of a function runs only in a call of it, so its top block
         // hangs from the frame of the newest call.
         auto* frame = static_cast<call_frame*>(owner.top.parent);

@@ -82,7 +82,7 @@ void append_text_form(const value& item, std::string& out) {
     case value_kind::error: out += "##INTERNAL"; return;
     case value_kind::builtin: out += "##NATIVE"; return;
     case value_kind::node: append_text_form(*item.as_node(), out); return;
-    case value_kind::function: append_text_form(*item.as_function()->definition, out); return;
+    case value_kind::function: append_text_form(item.as_function()->function_definition(), out); return;
     }
 }
 

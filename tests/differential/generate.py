@@ -134,8 +134,70 @@ class Ctx:
         return [(n, t) for n, t in self.params if t[0] == kind]
 
 
+CHAIN_NAMES = ["ra", "rb", "rc", "rd"]
+
+
+def chain_prelude(seed, features):
+    """A function that calls a copy of itself, passed as its first argument,
+    at every level: each level's callee is a copy made before it ran, so its
+    own slots are empty and an assignment replaces the nearest binding that
+    holds a value, further out along the chain of copies. Assignments before
+    and after the call, some at one level only, reads of names bound nowhere
+    yet or only further out, a parameter named like one of them, an inner
+    function reading them. Its own random stream and names (ring, rq and
+    CHAIN_NAMES, used nowhere else), so the rest of the program is the same
+    with or without it; it is written first, while the built-ins are intact,
+    so it always terminates: the recursion counts its second parameter
+    down."""
+    r = random.Random(seed * 7919 + 17)
+    if r.random() < 0.6:
+        return ""
+    features["chain of copies passed down"] = 1
+    names = CHAIN_NAMES[:r.randint(1, 4)]
+    extra = r.choice(names) if r.random() < 0.3 else None
+    params = ["p", "n"] + ([extra] if extra else [])
+
+    def value():
+        return r.choice(["n", "1", '"s"', "mathadd(n, 1)", "{}", "{ n }", "[x]{ x }"])
+
+    def stmt():
+        name = r.choice(names)
+        kind = r.randint(0, 7)
+        if kind <= 2:
+            return "%s = %s" % (name, value())
+        if kind == 3:
+            return "puts(%s)" % name
+        if kind == 4:
+            return "if(mathsub(n, %d), {}, { %s = n })" % (r.randint(0, 6), name)
+        if kind == 5:
+            return "if(n, {}, { %s = 0 })" % name
+        if kind == 6:
+            features["inner function of a chain of copies"] = 1
+            return "rq = [%s]{ puts(%s) } rq(%s)" % (r.choice(names + ["x"]), r.choice(names), value())
+        return name
+
+    before = [stmt() for _ in range(r.randint(0, 4))]
+    after = [stmt() for _ in range(r.randint(0, 3))]
+    args = ["p", "mathsub(n, 1)"] + ([r.choice([extra, "n", "{}"])] if extra else [])
+    inner = ([stmt()] if r.random() < 0.4 else []) + ["p(%s)" % ", ".join(args)]
+    call = "if(n, { %s }, { %s })" % (" ".join(inner), r.choice(["0"] + names))
+    body = " ".join(before + [call] + after)
+    out = []
+    for name in names:
+        if r.random() < 0.3:
+            out.append("%s = %s" % (name, r.choice(['"top"', "7"])))
+    top_args = ["ring", str(r.randint(0, 40))] + (["5"] if extra else [])
+    out.append("ring = [%s]{ %s }" % (", ".join(params), body))
+    out.append("puts(ring(%s))" % ", ".join(top_args))
+    for name in names:
+        if r.random() < 0.5:
+            out.append("puts(%s)" % name)
+    return "\n".join(out) + "\n"
+
+
 class Gen:
     def __init__(self, seed):
+        self.seed = seed
         self.r = random.Random(seed)
         r = self.r
         # A built-in replaced: from a function body (when it runs), or at the
@@ -1096,7 +1158,7 @@ class Gen:
 
     def program(self):
         stmts = self.statements()
-        out = ""
+        out = chain_prelude(self.seed, self.features)
         for i, s in enumerate(stmts):
             out += s
             out += "\n" if self.chance(0.85) else self.pick([" ", "; "])
