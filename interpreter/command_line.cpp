@@ -76,7 +76,7 @@ options parse_command_line(int argc, const char* const* argv) {
             read.strict = true;
         } else if (argument == "--memory-limit" && next + 1 < argc) {
             const std::optional<std::size_t> bytes = parse_size(argv[++next]);
-            if (!bytes || *bytes == 0) return usage_error(std::move(read));
+            if (!bytes) return usage_error(std::move(read));
             read.memory_limit = *bytes;
         } else if (argument == "--time-limit" && next + 1 < argc) {
             const std::optional<double> seconds = parse_seconds(argv[++next]);

@@ -3,6 +3,7 @@
 // with the options is main's business.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace velk::cli {
@@ -32,7 +33,9 @@ struct options {
     std::string script;
     bool locate = false;  // --locate: diagnostics start with PATH:LINE:COLUMN:
     bool strict = false;  // --strict: any diagnostic makes the status 2
-    std::size_t memory_limit = 0;  // --memory-limit SIZE, in bytes (0: none)
+    // --memory-limit SIZE, in bytes (0: none); the interpreter's default
+    // when not given.
+    std::optional<std::size_t> memory_limit;
     double time_limit = 0;         // --time-limit SECONDS (0: none)
     // The program's name as it was invoked, for the usage line.
     std::string program = "velk";

@@ -25,7 +25,7 @@ namespace velk {
 struct interpreter::state {
     console standard_streams;
     std::size_t stack_reserve = default_stack_reserve;
-    std::size_t memory_limit = 0;
+    std::size_t memory_limit = default_memory_limit;
     double time_limit = 0;
     bool locations = false;
     velk::core::CVelkInterpreter core{standard_streams.output(), standard_streams.diagnostics()};

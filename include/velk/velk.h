@@ -119,10 +119,13 @@ public:
     void set_stack_reserve(std::size_t bytes);
     static constexpr std::size_t minimum_stack_reserve = std::size_t{4} << 20;
     // The most memory a run may take for the script's nodes, tables and
-    // frames, with its source text counted too (0: no limit, the default).
-    // Past it the run stops with "Fatal error: out of memory", as it does
-    // when the system has no more memory to give.
+    // frames, with its source text counted too (0: no limit). Past it the
+    // run stops with "Fatal error: out of memory", as it does when the
+    // system has no more memory to give. The default, with the default
+    // stack reserve, keeps a recursion that never ends, of any shape, to
+    // about 2 GiB in all.
     void set_memory_limit(std::size_t bytes);
+    static constexpr std::size_t default_memory_limit = std::size_t{1} << 30;
     // The longest a run may last, in seconds (0: no limit, the default).
     // Past it the run stops with "Fatal error: time limit exceeded".
     void set_time_limit(double seconds);

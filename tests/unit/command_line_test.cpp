@@ -3,6 +3,7 @@
 // exit status each outcome of a run gives.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,48 @@ TEST(CommandLine, ReadsEachArgumentList) {
         EXPECT_EQ(read.script, c.script);
         EXPECT_EQ(read.locate, c.locate);
         EXPECT_EQ(read.strict, c.strict);
+    }
+}
+
+TEST(CommandLine, ReadsLimits) {
+    struct limit_case {
+        std::vector<const char*> arguments;
+        bool valid;
+        std::optional<std::size_t> memory_limit;
+        double time_limit;
+    };
+    const std::vector<limit_case> cases = {
+        {{"--memory-limit", "4096", "a.vlk"}, true, 4096, 0},
+        {{"--memory-limit", "64K", "a.vlk"}, true, 64u << 10, 0},
+        {{"--memory-limit", "3m", "a.vlk"}, true, 3u << 20, 0},
+        {{"--memory-limit", "2G", "a.vlk"}, true, std::size_t{2} << 30, 0},
+        {{"--memory-limit", "0", "a.vlk"}, true, 0, 0},
+        {{"--time-limit", "2.5", "a.vlk"}, true, std::nullopt, 2.5},
+        {{"--time-limit", ".25", "--memory-limit", "1M", "a.vlk"}, true, 1u << 20, 0.25},
+        {{"a.vlk"}, true, std::nullopt, 0},
+        {{"--memory-limit", "2T", "a.vlk"}, false, std::nullopt, 0},
+        {{"--memory-limit", "-1", "a.vlk"}, false, std::nullopt, 0},
+        {{"--memory-limit", "K", "a.vlk"}, false, std::nullopt, 0},
+        {{"--memory-limit", "99999999999999999999", "a.vlk"}, false, std::nullopt, 0},
+        {{"--memory-limit", "17179869184G", "a.vlk"}, false, std::nullopt, 0},
+        {{"--time-limit", "0", "a.vlk"}, false, std::nullopt, 0},
+        {{"--time-limit", "-2", "a.vlk"}, false, std::nullopt, 0},
+        {{"--time-limit", "2s", "a.vlk"}, false, std::nullopt, 0},
+        {{"--time-limit", "nan", "a.vlk"}, false, std::nullopt, 0},
+        {{"--time-limit"}, false, std::nullopt, 0},
+    };
+    for (const limit_case& c : cases) {
+        std::vector<const char*> argv = {"velk"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        std::string shown;
+        for (const char* argument : c.arguments) shown += std::string(" ") + argument;
+        SCOPED_TRACE("velk" + shown);
+        const velk::cli::options read =
+            velk::cli::parse_command_line(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(read.what == action::usage_error, !c.valid);
+        if (!c.valid) continue;
+        EXPECT_EQ(read.memory_limit, c.memory_limit);
+        EXPECT_EQ(read.time_limit, c.time_limit);
     }
 }
 
