@@ -23,6 +23,13 @@ public:
             line_start_ = 0;
         }
         offset = std::min(offset, text_.size());
+        // Most steps are a few bytes, shorter than a call of memchr.
+        while (scanned_ < offset && offset - scanned_ < 16) {
+            if (text_[scanned_++] == '\n') {
+                line_start_ = scanned_;
+                ++line_;
+            }
+        }
         while (scanned_ < offset) {
             const void* feed = std::memchr(text_.data() + scanned_, '\n', offset - scanned_);
             if (!feed) {

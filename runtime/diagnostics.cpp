@@ -3,12 +3,7 @@
 
 namespace velk {
 
-void diagnostic_stream::report(std::string_view line, source_position where) {
-    ++count_;
-    if (source_name_.empty() || where.line == 0) {
-        sink_->write(line);
-        return;
-    }
+void diagnostic_stream::report_placed(std::string_view line, source_position where) {
     placed_.assign(source_name_);
     placed_ += ':';
     placed_ += std::to_string(where.line);

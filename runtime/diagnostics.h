@@ -26,12 +26,20 @@ public:
     void set_source_name(std::string_view name) { source_name_ = name; }
 
     // Writes one line (which ends with its line feed).
-    void report(std::string_view line, source_position where = {});
+    void report(std::string_view line, source_position where = {}) {
+        ++count_;
+        if (source_name_.empty() || where.line == 0)
+            sink_->write(line);
+        else
+            report_placed(line, where);
+    }
 
     std::size_t count() const { return count_; }
     void reset_count() { count_ = 0; }
 
 private:
+    void report_placed(std::string_view line, source_position where);
+
     text_sink* sink_;
     std::string source_name_;
     std::string placed_;  // reused, so a flood of errors allocates once

@@ -33,12 +33,12 @@ void empty_cache(void*) {
 
 }  // namespace
 
-void empty_at_thread_exit() {
+thread_local constinit bool emptied_at_exit = false;
+
+void arrange_emptying_at_exit() noexcept {
     static const thread_exit_hook hook(empty_cache);
-    thread_local constinit bool armed = false;
-    if (armed) return;
     hook.arm(cache_heads);
-    armed = true;
+    emptied_at_exit = true;
 }
 
 void* allocate_fresh(std::size_t size) {

@@ -72,9 +72,15 @@ extern thread_local free_block* cache_heads[size_classes];
 // Allocates fresh memory and makes sure the cache is emptied when the thread
 // ends.
 void* allocate_fresh(std::size_t size);
+// Whether the calling thread will empty its cache when it ends.
+extern thread_local constinit bool emptied_at_exit;
+void arrange_emptying_at_exit() noexcept;
 // Makes sure the cache is emptied when the thread ends (a thread may free
 // nodes that another thread made).
-void empty_at_thread_exit();
+inline void empty_at_thread_exit() noexcept {
+    if (!emptied_at_exit) [[unlikely]]
+        arrange_emptying_at_exit();
+}
 
 inline void* allocate(std::size_t size) {
     const std::size_t index = (size - 1) / granule;
