@@ -17,7 +17,7 @@
 
 #include <editline/readline.h>
 
-#include "interpreter/interrupt_signal.h"
+#include "interpreter/signals.h"
 
 namespace velk {
 namespace {

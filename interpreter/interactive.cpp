@@ -12,7 +12,7 @@
 #include <string>
 
 #include "interpreter/input_session.h"
-#include "interpreter/interrupt_signal.h"
+#include "interpreter/signals.h"
 #include "interpreter/line_reader.h"
 #include "interpreter/source_file.h"
 #include "interpreter/terminal_sink.h"
@@ -37,7 +37,7 @@ int run_interactive(velk::interpreter& vm, const interactive_settings& settings)
         vm.set_output(output);
         vm.set_diagnostics(diagnostics);
     }
-    interrupt_signal signals(vm);
+    interrupt_signal signals(vm, interrupt_signal::mode::session);
     stdio_sink values(stdout);
     input_session session(
         [&signals](std::string_view source, std::string_view name, std::uint32_t first_line) {

@@ -65,7 +65,7 @@ int after_output(velk::console& streams, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    end_on_closed_pipe();
+    velk::end_on_closed_pipe();
     const options given = parse_command_line(argc, argv);
     velk::console streams;
     const int status = carry_out(given, streams);

@@ -19,8 +19,8 @@ int exit_status(const run_result& result, bool strict) {
 int run_script(interpreter& vm, console& streams, const script& loaded, bool strict) {
     run_result result;
     {
-        interrupt_on_sigint interrupts(vm);
-        result = vm.run(loaded.text, loaded.name);
+        interrupt_signal interrupts(vm, interrupt_signal::mode::script);
+        result = interrupts.run(loaded.text, loaded.name);
     }
     if (result.stopped == stop_reason::none) {
         streams.output().write(result.value_text);
