@@ -21,7 +21,7 @@ VELK_HOT_INLINE inline const CVelkToken* choose_branch(Host& host, std::span<con
                                                              source_position where, bool form_checked = false) {
     const std::size_t count = arguments.size();
     if (!form_checked && !has_if_form(arguments)) {
-        result = host.fail("Runtime error: invalid arguments to if()\n", where);
+        result = host.report_error("Runtime error: invalid arguments to if()\n", where);
         return nullptr;
     }
     // Routines are given no scope of their own: the condition runs where the

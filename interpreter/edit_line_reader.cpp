@@ -17,6 +17,7 @@
 
 #include <editline/readline.h>
 
+#include "interpreter/input_session.h"
 #include "interpreter/signals.h"
 
 namespace velk {
@@ -59,8 +60,6 @@ int read_byte(FILE*) {
     }
     return byte;
 }
-
-bool is_blank_line(const std::string& text) { return text.find_first_not_of(" \t\r") == std::string::npos; }
 
 }  // namespace
 

@@ -4,13 +4,10 @@
 #include <utility>
 
 namespace velk {
-namespace {
 
 bool is_blank_line(std::string_view line) {
     return line.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
-
-}  // namespace
 
 input_session::input_session(runner run, text_sink& values, std::string name)
     : run_(std::move(run)), values_(values), name_(std::move(name)) {}

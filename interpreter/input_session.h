@@ -15,6 +15,10 @@
 
 namespace velk {
 
+// Whether a line holds only blanks (a session skips such an input, and
+// history does not keep it).
+bool is_blank_line(std::string_view line);
+
 class input_session {
 public:
     // Runs a text under a name, its first line numbered `first_line`.

@@ -49,7 +49,7 @@ void CVelkInterpreter::keep_top_level_names(block_instance& top_block) noexcept 
         if (top_block.slots[i]) root_.slots[names[i]] = std::move(top_block.slots[i]);
 }
 
-value CVelkInterpreter::fail(std::string_view line, source_position where) {
+value CVelkInterpreter::report_error(std::string_view line, source_position where) {
     diagnostics_.report(line, where);
     return value::error();
 }

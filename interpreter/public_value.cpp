@@ -49,10 +49,10 @@ value& value::operator=(value&& other) noexcept {
 value::~value() { (void)core::value::adopt_word(word_); }
 
 value value::error(std::string_view message) {
-    value failure;
-    failure.word_ = core::value::error().release_word();
-    failure.message_ = std::make_shared<const std::string>(message);
-    return failure;
+    value made;
+    made.word_ = core::value::error().release_word();
+    made.message_ = std::make_shared<const std::string>(message);
+    return made;
 }
 
 value::kind value::what() const noexcept {

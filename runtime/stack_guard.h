@@ -57,14 +57,17 @@ inline const char* current_position() {
 #endif
 }
 
-// True when the stack is exhausted (or was, earlier in this run): the caller
-// must return at once.
-inline bool exhausted() {
+// Trips the guard when the stack is exhausted, and returns true when it is
+// tripped (now or earlier in this run): the caller must return at once.
+inline bool trip_if_exhausted() {
 #ifdef VELK_FUZZING
     if (--state.steps_left < 0) return trip();
 #endif
     return current_position() < state.limit.load(std::memory_order_relaxed) && trip();
 }
+// The former name of trip_if_exhausted(), for the callers in nodes/ not yet
+// moved to it.
+inline bool exhausted() { return trip_if_exhausted(); }
 
 inline bool tripped() { return state.tripped; }
 

@@ -13,11 +13,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/golden_cases.sh"
 yes=0
 if [ "${1:-}" = -y ]; then yes=1; shift; fi
-if [ $# -lt 2 ]; then
-    echo "usage: tests/bless.sh [-y] VELK CASE_OR_THEME..." >&2
-    exit 2
-fi
-velk=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+[ $# -ge 2 ] || { echo "usage: tests/bless.sh [-y] VELK CASE_OR_THEME..." >&2; exit 2; }
+velk=$(absolute "$1")
 shift
 cases=$(golden_cases "$@") || exit 2
 work=$(mktemp -d)

@@ -6,11 +6,8 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/golden_cases.sh"
-if [ $# -lt 2 ]; then
-    echo "usage: tests/golden.sh VELK CASE_OR_THEME..." >&2
-    exit 2
-fi
-velk=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+[ $# -ge 2 ] || { echo "usage: tests/golden.sh VELK CASE_OR_THEME..." >&2; exit 2; }
+velk=$(absolute "$1")
 shift
 cases=$(golden_cases "$@") || exit 2
 ran=0 failed=0

@@ -1,10 +1,15 @@
 # Sourced by tests/bless.sh and tests/golden.sh: turns the words naming
 # golden cases into case paths (without extension), one a line.
 #   golden_cases WORD...
-# A word is a theme ("scopes"), a case of one ("scopes/shadowing"), or the
+# A word is a theme ("scopes"), a case of one ("scopes/assignment_changes_outer_binding"), or the
 # path of a case or of a folder of cases, with or without its extension
-# ("tests/golden/scopes/shadowing.vlk", "examples/hello", "examples").
+# ("tests/golden/scopes/assignment_changes_outer_binding.vlk", "examples/hello", "examples").
 golden_root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/golden
+
+# absolute PATH: PATH made absolute (velk runs in each case's directory).
+absolute() {
+    echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+}
 
 # The cases of a folder: every script, generated script or argument list.
 cases_in() {
