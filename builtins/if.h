@@ -5,9 +5,12 @@
 
 #include <span>
 
+#include "nodes/closure.h"
+#include "nodes/composite_tokens.h"
 #include "nodes/value_text.h"
-#include "runtime/stack_guard.h"
 #include "runtime/hot_path.h"
+#include "runtime/source_position.h"
+#include "runtime/stack_guard.h"
 
 namespace velk::core {
 
