@@ -20,8 +20,8 @@ namespace velk::core {
 // `form_checked`: the caller knows the arguments have that form.
 template <class Host>
 VELK_HOT_INLINE inline const CVelkToken* choose_branch(Host& host, std::span<const node_ptr> arguments,
-                                                             block_instance& scope, value& result,
-                                                             source_position where, bool form_checked = false) {
+                                                       block_instance& scope, value& result, source_position where,
+                                                       bool form_checked = false) {
     const std::size_t count = arguments.size();
     if (!form_checked && !has_if_form(arguments)) {
         result = host.report_error("Runtime error: invalid arguments to if()\n", where);

@@ -30,8 +30,8 @@ struct options {
     source_kind source = source_kind::none;
     // The path of a file, or the text given to -e.
     std::string script;
-    bool locate = false;  // --locate: diagnostics start with PATH:LINE:COLUMN:
-    bool strict = false;  // --strict: any diagnostic makes the status 2
+    bool locate = false;           // --locate: diagnostics start with PATH:LINE:COLUMN:
+    bool strict = false;           // --strict: any diagnostic makes the status 2
     std::size_t memory_limit = 0;  // --memory-limit SIZE, in bytes (0: none)
     double time_limit = 0;         // --time-limit SECONDS (0: none)
     // The program's name as it was invoked, for the usage line.

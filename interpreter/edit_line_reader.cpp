@@ -65,8 +65,7 @@ int read_byte(FILE*) {
 
 edit_line_reader::edit_line_reader(interrupt_signal& signals) : signals_(signals) {
     termios modes;
-    if (tcgetattr(STDIN_FILENO, &modes) == 0 && modes.c_cc[VEOF] != _POSIX_VDISABLE)
-        end_of_file_key = modes.c_cc[VEOF];
+    if (tcgetattr(STDIN_FILENO, &modes) == 0 && modes.c_cc[VEOF] != _POSIX_VDISABLE) end_of_file_key = modes.c_cc[VEOF];
     rl_readline_name = "velk";  // for the "velk:" lines of ~/.editrc
     rl_catch_signals = 0;
     rl_getc_function = read_byte;

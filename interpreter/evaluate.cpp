@@ -89,7 +89,8 @@ value CVelkInterpreter::evaluate_argument(const CVelkToken& node, block_instance
     return evaluate_operand(node, scope);
 }
 
-VELK_HOT_INLINE inline value CVelkInterpreter::call_user(const value& bound, const token_fncall& call, block_instance& scope) {
+VELK_HOT_INLINE inline value CVelkInterpreter::call_user(const value& bound, const token_fncall& call,
+                                                         block_instance& scope) {
     closure& function = *bound.as_function();
     const token_fndef& definition = *function.definition;
     const std::size_t count = call.arguments.size();

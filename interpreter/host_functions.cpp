@@ -59,8 +59,9 @@ std::string error_line(std::string_view message) {
     std::string line = "Runtime error: ";
     const std::size_t start = line.size();
     line += message;
-    std::replace_if(line.begin() + static_cast<std::ptrdiff_t>(start), line.end(),
-                    [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        line.begin() + static_cast<std::ptrdiff_t>(start), line.end(), [](char c) { return c == '\n' || c == '\r'; },
+        ' ');
     line += '\n';
     return line;
 }

@@ -15,7 +15,9 @@ CVelkInterpreter::CVelkInterpreter(text_sink& output, text_sink& diagnostics)
 }
 
 namespace {
-std::string_view up_to_zero_byte(std::string_view text) { return text.substr(0, std::min(text.size(), text.find('\0'))); }
+std::string_view up_to_zero_byte(std::string_view text) {
+    return text.substr(0, std::min(text.size(), text.find('\0')));
+}
 }  // namespace
 
 void CVelkInterpreter::check_source(std::string_view text, std::uint32_t first_line) {

@@ -36,8 +36,7 @@ value& value::operator=(const value& other) noexcept {
     return *this = std::move(copy);
 }
 
-value::value(value&& other) noexcept
-    : word_(std::exchange(other.word_, 0)), message_(std::move(other.message_)) {}
+value::value(value&& other) noexcept : word_(std::exchange(other.word_, 0)), message_(std::move(other.message_)) {}
 
 value& value::operator=(value&& other) noexcept {
     const std::uintptr_t old = std::exchange(word_, std::exchange(other.word_, 0));

@@ -21,7 +21,6 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-
 }  // namespace
 
 void source_reader::skip_blanks() {
@@ -128,8 +127,7 @@ node_ptr source_reader::read_definition() {
     if (!name.empty()) definition->param_names.push_back(std::move(name));
     if (!at_end()) ++pos_;  // the "]"
     skip_blanks();
-    if (at_end() || current() != '{')
-        return report_syntax_error("Syntax error: Invalid function definition\n", pos_);
+    if (at_end() || current() != '{') return report_syntax_error("Syntax error: Invalid function definition\n", pos_);
     const source_position brace = place(pos_++);
     definition->block = read_block(brace);
     return definition;

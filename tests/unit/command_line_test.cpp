@@ -51,8 +51,7 @@ TEST(CommandLine, ReadsEachArgumentList) {
     for (const parse_case& c : cases) {
         std::vector<const char*> argv = {"velk"};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-        const velk::cli::options read =
-            velk::cli::parse_command_line(static_cast<int>(argv.size()), argv.data());
+        const velk::cli::options read = velk::cli::parse_command_line(static_cast<int>(argv.size()), argv.data());
         std::string shown;
         for (const char* argument : c.arguments) shown += std::string(" ") + argument;
         SCOPED_TRACE("velk" + shown);
@@ -79,10 +78,14 @@ TEST(CommandLine, ExitStatusOfARun) {
         int status;
     };
     const status_case cases[] = {
-        {velk::stop_reason::none, 0, false, 0},           {velk::stop_reason::none, 3, false, 0},
-        {velk::stop_reason::none, 0, true, 0},            {velk::stop_reason::none, 1, true, 2},
-        {velk::stop_reason::stack_overflow, 1, false, 1}, {velk::stop_reason::stack_overflow, 1, true, 1},
-        {velk::stop_reason::interrupted, 1, false, 130},  {velk::stop_reason::interrupted, 2, true, 130},
+        {velk::stop_reason::none, 0, false, 0},
+        {velk::stop_reason::none, 3, false, 0},
+        {velk::stop_reason::none, 0, true, 0},
+        {velk::stop_reason::none, 1, true, 2},
+        {velk::stop_reason::stack_overflow, 1, false, 1},
+        {velk::stop_reason::stack_overflow, 1, true, 1},
+        {velk::stop_reason::interrupted, 1, false, 130},
+        {velk::stop_reason::interrupted, 2, true, 130},
     };
     for (const status_case& c : cases) {
         velk::run_result result;

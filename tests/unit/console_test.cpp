@@ -22,8 +22,7 @@ TEST(Console, WaitsForANonBlockingPipeInsteadOfDroppingText) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the pipe fills meanwhile
         char chunk[4096];
         ssize_t got;
-        while ((got = read(ends[0], chunk, sizeof chunk)) > 0)
-            received.append(chunk, static_cast<std::size_t>(got));
+        while ((got = read(ends[0], chunk, sizeof chunk)) > 0) received.append(chunk, static_cast<std::size_t>(got));
     });
     // Every line different, so a piece lost, written twice or out of order shows.
     std::string text;

@@ -7,11 +7,11 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 #include <string_view>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "tests/unit/small_stack.h"
 #include "velk/velk.h"
@@ -286,8 +286,8 @@ TEST_F(EmbeddingTest, AHostFunctionIsGivenItsArgumentsEvaluatedInOrder) {
     velk::run_result result = interpreter.run(
         "b = { x } f = [n]{ n } record(1, \"two\", mathadd(1, 2), puts(\"said\"), b, f, record, missing, {})");
     const std::vector<std::string> expected = {
-        "integer 1", "string \"two\"", "integer 3",   "integer 1",  "other { $x; }",
-        "other [ n, ]{ { $n; }}", "other ##NATIVE", "error ##INTERNAL", "nothing ",
+        "integer 1",      "string \"two\"",   "integer 3", "integer 1", "other { $x; }", "other [ n, ]{ { $n; }}",
+        "other ##NATIVE", "error ##INTERNAL", "nothing ",
     };
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(output.str(), "said\n");

@@ -14,8 +14,7 @@ namespace {
 // A guard whose limit lies `room` bytes below the caller's stack position.
 class tight_guard {
 public:
-    explicit tight_guard(std::size_t room)
-        : guard_(stack_guard::current_position() - room, 0) {}
+    explicit tight_guard(std::size_t room) : guard_(stack_guard::current_position() - room, 0) {}
 
 private:
     stack_guard::scope guard_;
