@@ -32,7 +32,7 @@ public:
     void check_source(std::string_view text, std::uint32_t first_line = 1);
 
     // Evaluates a node of the code in a running scope; the result is new.
-    value evaluate(const CVelkToken& node, block_instance& scope) override;
+    value evaluate(const CVelkToken& start, block_instance& start_scope) override;
     value report_error(std::string_view line, source_position where) override;
     void report_warning(std::string_view line, source_position where) override { diagnostics_.report(line, where); }
     void print(std::string_view text) override { output_->write(text); }
@@ -88,7 +88,7 @@ private:
         return clone_value(*bound, scope);
     }
     [[gnu::noinline]] value evaluate_assignment(const token_assign& assignment, block_instance& scope);
-    value call_user(const value& function, const token_fncall& call, block_instance& scope);
+    value call_user(const value& bound, const token_fncall& call, block_instance& scope);
     [[gnu::noinline]] value call_builtin(std::uint32_t id, const token_fncall& call, block_instance& scope);
 
     // Moves the bindings of the script's top block into the root scope.

@@ -48,7 +48,7 @@ interrupt_signal::interrupt_signal(interpreter& vm, mode how) : vm_(vm) {
     action.sa_handler = on_ctrl_c;
     sigemptyset(&action.sa_mask);
     // In a session, no SA_RESTART: a blocking wait returns EINTR.
-    action.sa_flags = how == mode::script ? SA_RESETHAND | SA_RESTART : 0;
+    action.sa_flags = how == mode::script ? static_cast<int>(SA_RESETHAND | SA_RESTART) : 0;
     installed_ = sigaction(SIGINT, &action, nullptr) == 0;
 }
 

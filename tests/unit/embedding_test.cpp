@@ -257,7 +257,8 @@ TEST(HostValue, CopiesShareTheStringAndOutliveTheOriginal) {
     assigned = same;
     EXPECT_EQ(assigned.as_string(), "shared text");
     EXPECT_EQ(moved.as_string(), "shared text");
-    EXPECT_EQ(copied.what(), velk::value::kind::nothing);
+    // A value moved from is left empty: read on purpose after the move.
+    EXPECT_EQ(copied.what(), velk::value::kind::nothing);  // NOLINT(bugprone-use-after-move)
     moved = velk::value(3);
     EXPECT_EQ(moved.as_integer(), 3);
     EXPECT_EQ(assigned.as_string(), "shared text");
@@ -314,7 +315,9 @@ TEST_F(EmbeddingTest, AHostFunctionsFailureIsOneErrorLineAndTheErrorValueAndTheR
         diagnostics.str("");
         interpreter.define(each.name, each.function);
         const std::string name = each.name;
-        velk::run_result result = interpreter.run("puts(" + name + "(1)) puts(\"after\") " + name + "()");
+        std::string source = "puts(";
+        source.append(name).append("(1)) puts(\"after\") ").append(name).append("()");
+        velk::run_result result = interpreter.run(source);
         EXPECT_EQ(output.str(), "##INTERNAL\nafter\n");
         EXPECT_EQ(diagnostics.str(), std::string(each.line) + each.line);
         EXPECT_EQ(result.value_text, "##INTERNAL");
