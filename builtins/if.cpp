@@ -1,7 +1,7 @@
 // velk built-ins: "if", which takes its arguments unevaluated and runs only
 // the branch taken.
-#include "builtins/builtins.h"
 #include "builtins/if.h"
+#include "builtins/builtins.h"
 
 namespace velk::core {
 

@@ -5,9 +5,12 @@
 
 #include <span>
 
+#include "nodes/closure.h"
+#include "nodes/composite_tokens.h"
 #include "nodes/value_text.h"
-#include "runtime/stack_guard.h"
 #include "runtime/hot_path.h"
+#include "runtime/source_position.h"
+#include "runtime/stack_guard.h"
 
 namespace velk::core {
 
@@ -17,11 +20,11 @@ namespace velk::core {
 // `form_checked`: the caller knows the arguments have that form.
 template <class Host>
 VELK_HOT_INLINE inline const CVelkToken* choose_branch(Host& host, std::span<const node_ptr> arguments,
-                                                             block_instance& scope, value& result,
-                                                             source_position where, bool form_checked = false) {
+                                                       block_instance& scope, value& result, source_position where,
+                                                       bool form_checked = false) {
     const std::size_t count = arguments.size();
     if (!form_checked && !has_if_form(arguments)) {
-        result = host.fail("Runtime error: invalid arguments to if()\n", where);
+        result = host.report_error("Runtime error: invalid arguments to if()\n", where);
         return nullptr;
     }
     // Routines are given no scope of their own: the condition runs where the

@@ -1,6 +1,6 @@
 // velk built-ins: "mathadd", "mathsub" and "mathmul".
-#include "builtins/builtins.h"
 #include "builtins/math.h"
+#include "builtins/builtins.h"
 
 namespace velk::core {
 

@@ -24,7 +24,7 @@ value fold_numbers(Host& host, std::span<const value> arguments, source_position
         if (argument.is_integer())
             accumulator = combine(accumulator, bits(argument.as_integer()));
         else
-            host.warn("Runtime warning: Math operation on non-numeric type\n", where);
+            host.report_warning("Runtime warning: Math operation on non-numeric type\n", where);
     }
     return value::integer(wrap(accumulator));
 }
@@ -45,7 +45,7 @@ template <class Host>
 value subtract_numbers(Host& host, std::span<const value> arguments, source_position where) {
     using namespace math_detail;
     if (arguments.size() != 2 || !arguments[0].is_integer() || !arguments[1].is_integer())
-        return host.fail("Runtime error: called mathsub() with invalid arguments\n", where);
+        return host.report_error("Runtime error: called mathsub() with invalid arguments\n", where);
     return value::integer(wrap(bits(arguments[0].as_integer()) - bits(arguments[1].as_integer())));
 }
 

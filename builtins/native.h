@@ -18,9 +18,9 @@ public:
     virtual value evaluate(const CVelkToken& node, block_instance& scope) = 0;
     // Writes a run-time error line placed at `where` and returns a new
     // error value.
-    virtual value fail(std::string_view line, source_position where) = 0;
+    virtual value report_error(std::string_view line, source_position where) = 0;
     // Writes a warning line; the routine goes on.
-    virtual void warn(std::string_view line, source_position where) = 0;
+    virtual void report_warning(std::string_view line, source_position where) = 0;
     // Writes to the script's output.
     virtual void print(std::string_view text) = 0;
 

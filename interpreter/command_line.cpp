@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,10 +28,14 @@ std::optional<std::size_t> parse_size(const std::string& text) {
     if (errno != 0) return std::nullopt;
     const std::string_view suffix(end);
     int shift = 0;
-    if (suffix == "K" || suffix == "k") shift = 10;
-    else if (suffix == "M" || suffix == "m") shift = 20;
-    else if (suffix == "G" || suffix == "g") shift = 30;
-    else if (!suffix.empty()) return std::nullopt;
+    if (suffix == "K" || suffix == "k")
+        shift = 10;
+    else if (suffix == "M" || suffix == "m")
+        shift = 20;
+    else if (suffix == "G" || suffix == "g")
+        shift = 30;
+    else if (!suffix.empty())
+        return std::nullopt;
     if (number > (SIZE_MAX >> shift)) return std::nullopt;
     return static_cast<std::size_t>(number) << shift;
 }

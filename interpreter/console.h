@@ -12,6 +12,11 @@
 
 namespace velk {
 
+// Writes all of `text` to `descriptor`, going on after a signal and waiting
+// while a non-blocking stream is full; returns 0, or the errno of the
+// failure that stopped it.
+int write_all(int descriptor, std::string_view text);
+
 class console_sink final : public text_sink {
 public:
     explicit console_sink(int descriptor) : descriptor_(descriptor) {}

@@ -17,7 +17,8 @@
 
 #include <editline/readline.h>
 
-#include "interpreter/interrupt_signal.h"
+#include "interpreter/input_session.h"
+#include "interpreter/signals.h"
 
 namespace velk {
 namespace {
@@ -60,14 +61,11 @@ int read_byte(FILE*) {
     return byte;
 }
 
-bool is_blank_line(const std::string& text) { return text.find_first_not_of(" \t\r") == std::string::npos; }
-
 }  // namespace
 
 edit_line_reader::edit_line_reader(interrupt_signal& signals) : signals_(signals) {
     termios modes;
-    if (tcgetattr(STDIN_FILENO, &modes) == 0 && modes.c_cc[VEOF] != _POSIX_VDISABLE)
-        end_of_file_key = modes.c_cc[VEOF];
+    if (tcgetattr(STDIN_FILENO, &modes) == 0 && modes.c_cc[VEOF] != _POSIX_VDISABLE) end_of_file_key = modes.c_cc[VEOF];
     rl_readline_name = "velk";  // for the "velk:" lines of ~/.editrc
     rl_catch_signals = 0;
     rl_getc_function = read_byte;

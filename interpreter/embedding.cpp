@@ -111,7 +111,9 @@ interpreter::~interpreter() = default;
 
 void interpreter::set_output(text_sink& sink) { state_->core.set_output(sink); }
 void interpreter::set_diagnostics(text_sink& sink) { state_->core.diagnostics().set_sink(sink); }
-void interpreter::set_stack_reserve(std::size_t bytes) { state_->stack_reserve = std::max(bytes, minimum_stack_reserve); }
+void interpreter::set_stack_reserve(std::size_t bytes) {
+    state_->stack_reserve = std::max(bytes, minimum_stack_reserve);
+}
 void interpreter::set_memory_limit(std::size_t bytes) { state_->memory_limit = bytes; }
 void interpreter::set_time_limit(double seconds) { state_->time_limit = seconds; }
 void interpreter::set_locations(bool on) { state_->locations = on; }

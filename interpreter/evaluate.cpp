@@ -36,7 +36,7 @@ constexpr std::size_t inline_values = 2;
 // loop takes no stack, and it cannot go round for ever, since it only ever
 // moves into a part of the finite tree.
 value CVelkInterpreter::evaluate(const CVelkToken& start, block_instance& start_scope) {
-    if (stack_guard::exhausted()) return value();
+    if (stack_guard::trip_if_exhausted()) return value();
     const CVelkToken* node = &start;
     block_instance* scope = &start_scope;
     for (;;) {
@@ -57,9 +57,9 @@ value CVelkInterpreter::evaluate(const CVelkToken& start, block_instance& start_
         case KIND_FNCALL: {
             const auto& call = *static_cast<const token_fncall*>(node);
             const value* callee = find_binding(*scope, call.site, root_);
-            if (!callee || !*callee) return fail("Runtime error: Unknown function\n", call.where);
+            if (!callee || !*callee) return report_error("Runtime error: Unknown function\n", call.where);
             if (callee->is_function()) return call_user(*callee, call, *scope);
-            if (!callee->is_builtin()) return fail("Runtime error: Tried to call a non-function\n", call.where);
+            if (!callee->is_builtin()) return report_error("Runtime error: Tried to call a non-function\n", call.where);
             // The commonest built-ins run here directly, without an argument
             // list; only the routine is kept, as the arguments may rebind
             // the name.
@@ -74,13 +74,13 @@ value CVelkInterpreter::evaluate(const CVelkToken& start, block_instance& start_
             return call_builtin(id, call, *scope);
         }
         case KIND_ASSIGN: return evaluate_assignment(*static_cast<const token_assign*>(node), *scope);
-        default: return fail("Runtime error: Invalid object in AST\n", place_of(*node));
+        default: return report_error("Runtime error: Invalid object in AST\n", place_of(*node));
         }
     }
 }
 
 value CVelkInterpreter::evaluate_assignment(const token_assign& assignment, block_instance& scope) {
-    if (!assignment.source_node) return fail("Runtime error: Assignment without a value\n", assignment.where);
+    if (!assignment.source_node) return report_error("Runtime error: Assignment without a value\n", assignment.where);
     bind_variable(scope, assignment.site, assignment.source_node->clone(scope), root_);
     return assignment.source_node->clone(scope);
 }
@@ -89,12 +89,13 @@ value CVelkInterpreter::evaluate_argument(const CVelkToken& node, block_instance
     return evaluate_operand(node, scope);
 }
 
-VELK_HOT_INLINE inline value CVelkInterpreter::call_user(const value& bound, const token_fncall& call, block_instance& scope) {
+VELK_HOT_INLINE inline value CVelkInterpreter::call_user(const value& bound, const token_fncall& call,
+                                                         block_instance& scope) {
     closure& function = *bound.as_function();
     const token_fndef& definition = function.function_definition();
     const std::size_t count = call.arguments.size();
     if (definition.param_names.size() != count)
-        return fail("Runtime error: Invalid signature for function call\n", call.where);
+        return report_error("Runtime error: Invalid signature for function call\n", call.where);
     call_frame frame(function, definition.frame_names.size());
     for (std::size_t i = 0; i < count; ++i)
         frame.slots[definition.param_slots[i]] = evaluate_argument(*call.arguments[i], scope);

@@ -21,11 +21,11 @@ namespace {
 constexpr std::size_t inline_arguments = 4;
 
 // Runs `function` on `arguments`. Returns true with its result, or false
-// with the message of its failure (empty when it gave none). Running out of
-// memory is no failure of the function: it stops the run, as it would
+// with the message of its error (empty when it gave none). Running out of
+// memory is no error of the function: it stops the run, as it would
 // anywhere else.
 bool invoke(const velk::host_function& function, std::span<const value> arguments, velk::value& result,
-            std::string& failure) {
+            std::string& error_text) {
     try {
         const std::size_t count = arguments.size();
         velk::value inline_given[inline_arguments];
@@ -35,7 +35,7 @@ bool invoke(const velk::host_function& function, std::span<const value> argument
         for (std::size_t i = 0; i < count; ++i) given[i] = value_access::from_core(arguments[i]);
         result = function(std::span<const velk::value>(given, count));
         if (const std::string* message = value_access::error_message(result)) {
-            failure = *message;
+            error_text = *message;
             return false;
         }
         return true;
@@ -43,24 +43,25 @@ bool invoke(const velk::host_function& function, std::span<const value> argument
         throw;
     } catch (const std::exception& error) {
         try {
-            failure = error.what();
+            error_text = error.what();
         } catch (...) {
-            failure.clear();
+            error_text.clear();
         }
     } catch (...) {
-        failure.clear();
+        error_text.clear();
     }
     return false;
 }
 
-// The diagnostic for a failure, on one line whatever the message holds.
-std::string failure_line(std::string_view message) {
+// The diagnostic line for a host function's error, whatever the message holds.
+std::string error_line(std::string_view message) {
     if (message.empty()) message = "host function failed";
     std::string line = "Runtime error: ";
     const std::size_t start = line.size();
     line += message;
-    std::replace_if(line.begin() + static_cast<std::ptrdiff_t>(start), line.end(),
-                    [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        line.begin() + static_cast<std::ptrdiff_t>(start), line.end(), [](char c) { return c == '\n' || c == '\r'; },
+        ' ');
     line += '\n';
     return line;
 }
@@ -77,15 +78,15 @@ value host_function_registry::call(std::uint32_t id, std::span<const value> argu
                                    scope_link& scope, source_position where) const {
     const std::size_t index = id - builtin_table().size();
     // A function value of another interpreter means nothing here.
-    if (index >= functions_.size()) return host.fail("Runtime error: Tried to call a non-function\n", where);
+    if (index >= functions_.size()) return host.report_error("Runtime error: Tried to call a non-function\n", where);
     velk::value result;
-    std::string failure;
-    const bool done = invoke(functions_[index], arguments, result, failure);
+    std::string error_text;
+    const bool done = invoke(functions_[index], arguments, result, error_text);
     // The function ran the stack out (copying or printing a deep value):
     // the run is stopping, and reports nothing more.
     if (stack_guard::tripped()) return value();
     if (done) return value_access::to_core(result, scope);
-    return host.fail(failure_line(failure), where);
+    return host.report_error(error_line(error_text), where);
 }
 
 }  // namespace velk::core

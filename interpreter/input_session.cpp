@@ -4,20 +4,13 @@
 #include <utility>
 
 namespace velk {
-namespace {
 
-bool is_blank_line(std::string_view line) {
-    return line.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
-
-}  // namespace
+bool is_blank_line(std::string_view line) { return line.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 input_session::input_session(runner run, text_sink& values, std::string name)
     : run_(std::move(run)), values_(values), name_(std::move(name)) {}
 
-void input_session::run_script(std::string_view source, std::string_view name) {
-    show_value(run_(source, name, 1));
-}
+void input_session::run_script(std::string_view source, std::string_view name) { show_value(run_(source, name, 1)); }
 
 void input_session::take_line(std::string_view line) {
     const std::uint32_t number = next_line_++;

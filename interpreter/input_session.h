@@ -15,11 +15,14 @@
 
 namespace velk {
 
+// Whether a line holds only blanks (a session skips such an input, and
+// history does not keep it).
+bool is_blank_line(std::string_view line);
+
 class input_session {
 public:
     // Runs a text under a name, its first line numbered `first_line`.
-    using runner =
-        std::function<run_result(std::string_view source, std::string_view name, std::uint32_t first_line)>;
+    using runner = std::function<run_result(std::string_view source, std::string_view name, std::uint32_t first_line)>;
 
     // Values go to `values`; the inputs are run under `name`.
     input_session(runner run, text_sink& values, std::string name = "<stdin>");

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "interpreter/input_session.h"
-#include "interpreter/interrupt_signal.h"
 #include "interpreter/line_reader.h"
+#include "interpreter/signals.h"
 #include "interpreter/source_file.h"
 #include "interpreter/terminal_sink.h"
 
@@ -37,13 +37,11 @@ int run_interactive(velk::interpreter& vm, const interactive_settings& settings)
         vm.set_output(output);
         vm.set_diagnostics(diagnostics);
     }
-    interrupt_signal signals(vm);
+    interrupt_signal signals(vm, interrupt_signal::mode::session);
     stdio_sink values(stdout);
-    input_session session(
-        [&signals](std::string_view source, std::string_view name, std::uint32_t first_line) {
-            return signals.run(source, name, first_line);
-        },
-        values);
+    input_session session([&signals](std::string_view source, std::string_view name,
+                                     std::uint32_t first_line) { return signals.run(source, name, first_line); },
+                          values);
     if (script) session.run_script(*script, settings.script_path);
 
     const bool prompts = isatty(STDIN_FILENO);

@@ -15,7 +15,9 @@ CVelkInterpreter::CVelkInterpreter(text_sink& output, text_sink& diagnostics)
 }
 
 namespace {
-std::string_view up_to_zero_byte(std::string_view text) { return text.substr(0, std::min(text.size(), text.find('\0'))); }
+std::string_view up_to_zero_byte(std::string_view text) {
+    return text.substr(0, std::min(text.size(), text.find('\0')));
+}
 }  // namespace
 
 void CVelkInterpreter::check_source(std::string_view text, std::uint32_t first_line) {
@@ -49,7 +51,7 @@ void CVelkInterpreter::keep_top_level_names(block_instance& top_block) noexcept 
         if (top_block.slots[i]) root_.slots[names[i]] = std::move(top_block.slots[i]);
 }
 
-value CVelkInterpreter::fail(std::string_view line, source_position where) {
+value CVelkInterpreter::report_error(std::string_view line, source_position where) {
     diagnostics_.report(line, where);
     return value::error();
 }

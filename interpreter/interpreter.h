@@ -32,9 +32,9 @@ public:
     void check_source(std::string_view text, std::uint32_t first_line = 1);
 
     // Evaluates a node of the code in a running scope; the result is new.
-    value evaluate(const CVelkToken& node, block_instance& scope) override;
-    value fail(std::string_view line, source_position where) override;
-    void warn(std::string_view line, source_position where) override { diagnostics_.report(line, where); }
+    value evaluate(const CVelkToken& start, block_instance& start_scope) override;
+    value report_error(std::string_view line, source_position where) override;
+    void report_warning(std::string_view line, source_position where) override { diagnostics_.report(line, where); }
     void print(std::string_view text) override { output_->write(text); }
 
     void set_output(text_sink& sink) { output_ = &sink; }
@@ -50,7 +50,7 @@ private:
     VELK_HOT_INLINE value evaluate_operand(const CVelkToken& node, block_instance& scope) {
         if (node.kind_code == KIND_NUM) return value::integer(static_cast<const token_num&>(node).number);
         if (node.kind_code == KIND_VARNAME) return evaluate_reference(static_cast<const token_varname&>(node), scope);
-        if (node.kind_code == KIND_FNCALL && !stack_guard::exhausted()) {
+        if (node.kind_code == KIND_FNCALL && !stack_guard::trip_if_exhausted()) {
             const auto& call = static_cast<const token_fncall&>(node);
             const value* callee = find_binding(scope, call.site, root_);
             if (callee && callee->is_function()) return call_user(*callee, call, scope);
@@ -84,11 +84,11 @@ private:
     }
     VELK_HOT_INLINE value evaluate_reference(const token_varname& reference, block_instance& scope) {
         const value* bound = find_binding(scope, reference.site, root_);
-        if (!bound || !*bound) return fail("Runtime error: Unknown variable\n", reference.where);
+        if (!bound || !*bound) return report_error("Runtime error: Unknown variable\n", reference.where);
         return clone_value(*bound, scope);
     }
     [[gnu::noinline]] value evaluate_assignment(const token_assign& assignment, block_instance& scope);
-    value call_user(const value& function, const token_fncall& call, block_instance& scope);
+    value call_user(const value& bound, const token_fncall& call, block_instance& scope);
     [[gnu::noinline]] value call_builtin(std::uint32_t id, const token_fncall& call, block_instance& scope);
 
     // Moves the bindings of the script's top block into the root scope.

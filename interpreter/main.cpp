@@ -21,12 +21,12 @@ using namespace velk::cli;
 // Does what the options ask, writing through `streams`; returns the status.
 int carry_out(const options& given, velk::console& streams) {
     switch (given.what) {
-        case action::help: streams.output().write(help_text(given.program)); return 0;
-        case action::version: streams.output().write(version_line()); return 0;
-        case action::usage_error: streams.output().write(usage_line(given.program)); return 1;
-        case action::run:
-        case action::check:
-        case action::interactive: break;
+    case action::help: streams.output().write(help_text(given.program)); return 0;
+    case action::version: streams.output().write(version_line()); return 0;
+    case action::usage_error: streams.output().write(usage_line(given.program)); return 1;
+    case action::run:
+    case action::check:
+    case action::interactive: break;
     }
     velk::interpreter vm;
     vm.set_output(streams.output());
@@ -56,8 +56,7 @@ int after_output(velk::console& streams, int status) {
     streams.output().flush();
     const int error = streams.output_error();
     if (error == 0) return status;
-    streams.diagnostics().write("Fatal error: cannot write output (" + std::string(std::strerror(error)) +
-                                ")\n");
+    streams.diagnostics().write("Fatal error: cannot write output (" + std::string(std::strerror(error)) + ")\n");
     streams.diagnostics().flush();
     return 1;
 }
@@ -65,7 +64,7 @@ int after_output(velk::console& streams, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    end_on_closed_pipe();
+    velk::end_on_closed_pipe();
     const options given = parse_command_line(argc, argv);
     velk::console streams;
     const int status = carry_out(given, streams);

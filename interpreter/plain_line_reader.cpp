@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "interpreter/interrupt_signal.h"
+#include "interpreter/signals.h"
 
 namespace velk {
 

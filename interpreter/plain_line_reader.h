@@ -22,7 +22,7 @@ private:
 
     interrupt_signal& signals_;
     int descriptor_;
-    std::string buffered_;      // read but not yet returned, from `start_`
+    std::string buffered_;  // read but not yet returned, from `start_`
     std::size_t start_ = 0;
     std::size_t searched_ = 0;  // no line feed in the buffer before this offset
     bool at_end_ = false;

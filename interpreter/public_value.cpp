@@ -36,8 +36,7 @@ value& value::operator=(const value& other) noexcept {
     return *this = std::move(copy);
 }
 
-value::value(value&& other) noexcept
-    : word_(std::exchange(other.word_, 0)), message_(std::move(other.message_)) {}
+value::value(value&& other) noexcept : word_(std::exchange(other.word_, 0)), message_(std::move(other.message_)) {}
 
 value& value::operator=(value&& other) noexcept {
     const std::uintptr_t old = std::exchange(word_, std::exchange(other.word_, 0));
@@ -49,10 +48,10 @@ value& value::operator=(value&& other) noexcept {
 value::~value() { (void)core::value::adopt_word(word_); }
 
 value value::error(std::string_view message) {
-    value failure;
-    failure.word_ = core::value::error().release_word();
-    failure.message_ = std::make_shared<const std::string>(message);
-    return failure;
+    value made;
+    made.word_ = core::value::error().release_word();
+    made.message_ = std::make_shared<const std::string>(message);
+    return made;
 }
 
 value::kind value::what() const noexcept {

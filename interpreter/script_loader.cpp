@@ -15,16 +15,16 @@ std::optional<script> load_script(const options& given) {
     std::optional<std::string> text;
     std::string name;
     switch (given.source) {
-        case source_kind::text: return script{given.script, "<command line>"};
-        case source_kind::file:
-            text = read_source_file(given.script.c_str());
-            name = given.script;
-            break;
-        case source_kind::standard_input:
-            text = read_standard_input();
-            name = "<stdin>";
-            break;
-        case source_kind::none: return std::nullopt;
+    case source_kind::text: return script{given.script, "<command line>"};
+    case source_kind::file:
+        text = read_source_file(given.script.c_str());
+        name = given.script;
+        break;
+    case source_kind::standard_input:
+        text = read_standard_input();
+        name = "<stdin>";
+        break;
+    case source_kind::none: return std::nullopt;
     }
     if (!text) return std::nullopt;
     blank_interpreter_line(*text);

@@ -135,7 +135,7 @@ void copy_bindings(const block_instance& from, block_instance& to) {
 }  // namespace
 
 value copy_function(const closure& original, scope_link& scope) {
-    if (stack_guard::exhausted()) return value();
+    if (stack_guard::trip_if_exhausted()) return value();
     value result = make_closure(node_ptr::share(*original.code), *original.top.code, original.definition(), scope);
     closure* copy = result.as_function();
     copy_bindings(original.top, copy->top);

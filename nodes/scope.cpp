@@ -22,8 +22,7 @@ void collect_candidates(const token_body* block, symbol name, std::vector<slot_a
 // calls, the parent of the oldest frame of the run of its calls.
 scope_link* home_of(const closure& function) {
     scope_link* parent = function.top.parent;
-    if (parent && parent->kind == scope_link::kind_t::frame)
-        return static_cast<call_frame*>(parent)->run_head->parent;
+    if (parent && parent->kind == scope_link::kind_t::frame) return static_cast<call_frame*>(parent)->run_head->parent;
     return parent;
 }
 
@@ -68,7 +67,7 @@ scope_link* skip_empty_copies(closure& function, scope_link* home) {
     scope_link* end = home;
     while (const block_instance* block = empty_copy(end, unit)) {
 #ifdef VELK_FUZZING
-        if (stack_guard::exhausted()) return nullptr;
+        if (stack_guard::trip_if_exhausted()) return nullptr;
 #endif
         const closure& owner = *block->owner;
         if (owner.skip_epoch == epoch) {
@@ -99,11 +98,10 @@ value* search_outward(scope_link* at, symbol name, const name_site* cache, root_
 #ifdef VELK_FUZZING
         // Chains of scopes can grow with recursion (a copy made inside a
         // copy hangs from it); under fuzzing every scope visited is a step.
-        if (stack_guard::exhausted()) return nullptr;
+        if (stack_guard::trip_if_exhausted()) return nullptr;
 #endif
         switch (at->kind) {
-        case scope_link::kind_t::root:
-            return name < root.slots.size() ? &root.slots[name] : nullptr;
+        case scope_link::kind_t::root: return name < root.slots.size() ? &root.slots[name] : nullptr;
         case scope_link::kind_t::frame: {
             auto* frame = static_cast<call_frame*>(at);
             if (!frame->running->top.code->unit_may_bind(name)) {

@@ -40,9 +40,7 @@ public:
     // assignments of all its blocks and the parameters), sorted. A lookup of
     // any other name passes over all the scopes of the function at once.
     std::vector<symbol> unit_names;
-    bool unit_may_bind(symbol name) const {
-        return std::binary_search(unit_names.begin(), unit_names.end(), name);
-    }
+    bool unit_may_bind(symbol name) const { return std::binary_search(unit_names.begin(), unit_names.end(), name); }
 
     // Unique among all blocks ever made, so that a cache keyed by it cannot
     // mistake a new block for a deleted one at the same address.

@@ -39,7 +39,9 @@ public:
         return value(reinterpret_cast<std::uintptr_t>(node));
     }
     // Takes over a closure that has just been made (its count is already 1).
-    static value adopt_function(closure* function) { return value(reinterpret_cast<std::uintptr_t>(function) | tag_function); }
+    static value adopt_function(closure* function) {
+        return value(reinterpret_cast<std::uintptr_t>(function) | tag_function);
+    }
     // A second reference to the same closure: only a running call holds one,
     // so that the closure outlives a rebinding of its name.
     value share() const {

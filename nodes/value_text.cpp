@@ -28,7 +28,7 @@ void append_body(const token_body& body, std::string& out) {
 }  // namespace
 
 void append_text_form(const CVelkToken& node, std::string& out) {
-    if (stack_guard::exhausted()) return;
+    if (stack_guard::trip_if_exhausted()) return;
     switch (node.kind_code) {
     case KIND_STRING:
         out += '"';

@@ -18,8 +18,8 @@ struct work_lists {
     bool draining_nodes = false;
     std::vector<closure*> dead_functions;
     bool draining_functions = false;
-    std::vector<closure*> visited;        // unit_exit's walk
-    std::vector<slot_address> scratch;    // search_outward's candidates
+    std::vector<closure*> visited;      // unit_exit's walk
+    std::vector<slot_address> scratch;  // search_outward's candidates
 
     // The calling thread's lists, or null when there is no memory for them.
     static work_lists* of_this_thread() noexcept;

@@ -21,7 +21,6 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-
 }  // namespace
 
 void source_reader::skip_blanks() {
@@ -30,7 +29,7 @@ void source_reader::skip_blanks() {
 
 // The error value that takes the place of a construct that failed to read;
 // it keeps the place of the fault for the lines that pass it on.
-node_ptr source_reader::syntax_error(std::string_view line, std::size_t offset) {
+node_ptr source_reader::report_syntax_error(std::string_view line, std::size_t offset) {
     const source_position where = place(offset);
     diagnostics_.report(line, where);
     return make_node<token_msg>(MSG_ERROR, where);
@@ -56,7 +55,7 @@ owned<token_body> source_reader::read_block(source_position opened) {
 
 // token := string | integer | ";" | "{" block | definition | signal | identifier-expression
 node_ptr source_reader::read_token() {
-    if (stack_guard::exhausted()) {
+    if (stack_guard::trip_if_exhausted()) {
         pos_ = source_.size();
         return nullptr;
     }
@@ -89,7 +88,7 @@ node_ptr source_reader::read_string() {
     std::size_t close = source_.find('"', start);
     if (close == std::string_view::npos) {
         pos_ = source_.size();
-        return syntax_error("Syntax error: unterminated string literal\n", quote);
+        return report_syntax_error("Syntax error: unterminated string literal\n", quote);
     }
     pos_ = close + 1;
     return make_node<token_string>(std::string(source_.substr(start, close - start)));
@@ -107,7 +106,7 @@ node_ptr source_reader::read_integer() {
             value = INT32_MAX;
         }
     }
-    if (!in_range) return syntax_error("Syntax error: integer literal out of range\n", start);
+    if (!in_range) return report_syntax_error("Syntax error: integer literal out of range\n", start);
     return make_node<token_num>(static_cast<std::int32_t>(value));
 }
 
@@ -128,8 +127,7 @@ node_ptr source_reader::read_definition() {
     if (!name.empty()) definition->param_names.push_back(std::move(name));
     if (!at_end()) ++pos_;  // the "]"
     skip_blanks();
-    if (at_end() || current() != '{')
-        return syntax_error("Syntax error: Invalid function definition\n", pos_);
+    if (at_end() || current() != '{') return report_syntax_error("Syntax error: Invalid function definition\n", pos_);
     const source_position brace = place(pos_++);
     definition->block = read_block(brace);
     return definition;
@@ -141,7 +139,7 @@ node_ptr source_reader::read_identifier() {
     while (!at_end() && is_letter(current())) ++pos_;
     if (pos_ == start) {
         ++pos_;  // step over the byte, or the reader would stop on it for ever
-        return syntax_error("Syntax error: invalid CVelkToken\n", start);
+        return report_syntax_error("Syntax error: invalid CVelkToken\n", start);
     }
     const source_position where = place(start);
     std::string name(source_.substr(start, pos_ - start));

@@ -33,7 +33,7 @@ private:
     bool at_end() const { return pos_ >= source_.size(); }
     char current() const { return source_[pos_]; }
     source_position place(std::size_t offset) { return lines_.at(offset); }
-    node_ptr syntax_error(std::string_view line, std::size_t offset);
+    node_ptr report_syntax_error(std::string_view line, std::size_t offset);
 
     node_ptr read_string();
     node_ptr read_integer();

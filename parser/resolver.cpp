@@ -41,7 +41,7 @@ private:
         std::uint32_t id;
         std::uint32_t* next_index;
         const token_fndef* definition;  // null for the script
-        std::vector<symbol>* names;      // every name the unit binds
+        std::vector<symbol>* names;     // every name the unit binds
     };
     struct binder {
         std::uint32_t unit_id;
@@ -49,8 +49,8 @@ private:
     };
 
     struct task {
-        CVelkToken* node;     // what to visit, or the block to close when `closing`
-        token_body* block;    // the block the node runs in
+        CVelkToken* node;   // what to visit, or the block to close when `closing`
+        token_body* block;  // the block the node runs in
         bool closing;
     };
 
@@ -67,7 +67,7 @@ private:
         };
         open(top);
         while (!tasks.empty()) {
-            if (stack_guard::exhausted()) return;
+            if (stack_guard::trip_if_exhausted()) return;
             const task next = tasks.back();
             tasks.pop_back();
             if (next.closing) {
@@ -133,7 +133,7 @@ private:
 
     // Adds the targets of the assignments that run in `block`.
     void collect(CVelkToken& node, token_body& block) {
-        if (stack_guard::exhausted()) return;
+        if (stack_guard::trip_if_exhausted()) return;
         if (node.kind_code == KIND_ASSIGN) {
             auto& assignment = static_cast<token_assign&>(node);
             const symbol name = intern(assignment.target_name);
@@ -188,8 +188,6 @@ private:
 
 }  // namespace
 
-void resolve_script(token_body& script, symbol_table& symbols) {
-    resolver(symbols).resolve_unit_top(script);
-}
+void resolve_script(token_body& script, symbol_table& symbols) { resolver(symbols).resolve_unit_top(script); }
 
 }  // namespace velk::core

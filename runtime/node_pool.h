@@ -120,7 +120,9 @@ struct allocator {
     T* allocate(std::size_t count) { return static_cast<T*>(node_pool::allocate(count * sizeof(T))); }
     void deallocate(T* memory, std::size_t count) noexcept { node_pool::release(memory, count * sizeof(T)); }
     template <class U>
-    bool operator==(const allocator<U>&) const noexcept { return true; }
+    bool operator==(const allocator<U>&) const noexcept {
+        return true;
+    }
 };
 
 }  // namespace velk::node_pool

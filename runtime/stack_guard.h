@@ -57,9 +57,9 @@ inline const char* current_position() {
 #endif
 }
 
-// True when the stack is exhausted (or was, earlier in this run): the caller
-// must return at once.
-inline bool exhausted() {
+// Trips the guard when the stack is exhausted, and returns true when it is
+// tripped (now or earlier in this run): the caller must return at once.
+inline bool trip_if_exhausted() {
 #ifdef VELK_FUZZING
     if (--state.steps_left < 0) return trip();
 #endif

@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # Runs one golden case and compares what velk does with what the case expects.
-#   run_golden.sh VELK CASE     (CASE is the case's path without extension)
+#   run_golden.sh [--keep DIR] VELK CASE     (CASE is the case's path without extension)
 # A case is CASE.vlk (or CASE.gen, a bash script that writes the script to
 # standard output), CASE.out (expected standard output), and optionally
 # CASE.err (expected standard error, default empty), CASE.status (expected
 # exit status, default 0), CASE.args (the command-line arguments, one per
 # line, instead of the script's name) and CASE.stdin (standard input,
 # default empty). velk runs in the case's directory as "velk".
+# A difference is shown as a unified diff (expected, then actual) in which
+# every line ends with "$" and control bytes are shown as ^X, so trailing
+# spaces, a missing last line feed and stray bytes can be seen.
+# --keep DIR leaves what velk wrote in DIR/out, DIR/err and DIR/status
+# (tests/bless.sh uses it).
 set -u
+keep=
+if [ "${1:-}" = --keep ]; then keep=$2; shift 2; fi
 velk=$1
 case_path=$2
 dir=$(dirname "$case_path")
@@ -31,6 +38,9 @@ input=/dev/null
 
 (cd "$dir" && exec -a velk "$velk" "${args[@]}") > "$work/out" 2> "$work/err" < "$input"
 status=$?
+if [ -n "$keep" ]; then
+    cp "$work/out" "$work/err" "$keep/" && echo "$status" > "$keep/status"
+fi
 
 expected_status=0
 [ -f "$case_path.status" ] && expected_status=$(tr -d '[:space:]' < "$case_path.status")
@@ -43,15 +53,19 @@ if [ -f "$case_path.out.gen" ]; then
     expected_out="$work/expected_out"
 fi
 
+# show_diff WHAT EXPECTED ACTUAL
+show_diff() {
+    echo "$1 differs:"
+    diff -u --label "expected $1" --label "actual $1" <(cat -A "$2") <(cat -A "$3") | head -n 60
+}
+
 failed=0
 if ! cmp -s "$work/out" "$expected_out"; then
-    echo "standard output differs (expected, then actual):"
-    diff <(od -c "$expected_out" | head -n 40) <(od -c "$work/out" | head -n 40)
+    show_diff "standard output" "$expected_out" "$work/out"
     failed=1
 fi
 if ! cmp -s "$work/err" "$expected_err"; then
-    echo "standard error differs:"
-    diff "$expected_err" "$work/err" | head -n 40
+    show_diff "standard error" "$expected_err" "$work/err"
     failed=1
 fi
 if [ "$status" != "$expected_status" ]; then

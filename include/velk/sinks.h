@@ -27,7 +27,9 @@ private:
 class ostream_sink final : public text_sink {
 public:
     explicit ostream_sink(std::ostream& stream) : stream_(stream) {}
-    void write(std::string_view text) override { stream_.write(text.data(), static_cast<std::streamsize>(text.size())); }
+    void write(std::string_view text) override {
+        stream_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
     void flush() override { stream_.flush(); }
 
 private:

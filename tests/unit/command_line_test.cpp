@@ -52,8 +52,7 @@ TEST(CommandLine, ReadsEachArgumentList) {
     for (const parse_case& c : cases) {
         std::vector<const char*> argv = {"velk"};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-        const velk::cli::options read =
-            velk::cli::parse_command_line(static_cast<int>(argv.size()), argv.data());
+        const velk::cli::options read = velk::cli::parse_command_line(static_cast<int>(argv.size()), argv.data());
         std::string shown;
         for (const char* argument : c.arguments) shown += std::string(" ") + argument;
         SCOPED_TRACE("velk" + shown);
@@ -99,8 +98,7 @@ TEST(CommandLine, ReadsLimits) {
         std::string shown;
         for (const char* argument : c.arguments) shown += std::string(" ") + argument;
         SCOPED_TRACE("velk" + shown);
-        const velk::cli::options read =
-            velk::cli::parse_command_line(static_cast<int>(argv.size()), argv.data());
+        const velk::cli::options read = velk::cli::parse_command_line(static_cast<int>(argv.size()), argv.data());
         EXPECT_EQ(read.what == action::usage_error, !c.valid);
         if (!c.valid) continue;
         EXPECT_EQ(read.memory_limit, c.memory_limit);
@@ -122,10 +120,14 @@ TEST(CommandLine, ExitStatusOfARun) {
         int status;
     };
     const status_case cases[] = {
-        {velk::stop_reason::none, 0, false, 0},           {velk::stop_reason::none, 3, false, 0},
-        {velk::stop_reason::none, 0, true, 0},            {velk::stop_reason::none, 1, true, 2},
-        {velk::stop_reason::stack_overflow, 1, false, 1}, {velk::stop_reason::stack_overflow, 1, true, 1},
-        {velk::stop_reason::interrupted, 1, false, 130},  {velk::stop_reason::interrupted, 2, true, 130},
+        {velk::stop_reason::none, 0, false, 0},
+        {velk::stop_reason::none, 3, false, 0},
+        {velk::stop_reason::none, 0, true, 0},
+        {velk::stop_reason::none, 1, true, 2},
+        {velk::stop_reason::stack_overflow, 1, false, 1},
+        {velk::stop_reason::stack_overflow, 1, true, 1},
+        {velk::stop_reason::interrupted, 1, false, 130},
+        {velk::stop_reason::interrupted, 2, true, 130},
     };
     for (const status_case& c : cases) {
         velk::run_result result;

@@ -22,10 +22,11 @@ TEST(Console, WaitsForANonBlockingPipeInsteadOfDroppingText) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the pipe fills meanwhile
         char chunk[4096];
         ssize_t got;
-        while ((got = read(ends[0], chunk, sizeof chunk)) > 0)
-            received.append(chunk, static_cast<std::size_t>(got));
+        while ((got = read(ends[0], chunk, sizeof chunk)) > 0) received.append(chunk, static_cast<std::size_t>(got));
     });
-    const std::string text(std::size_t{1} << 20, 'x');
+    // Every line different, so a piece lost, written twice or out of order shows.
+    std::string text;
+    for (int line = 0; text.size() < (std::size_t{1} << 20); ++line) text += std::to_string(line) + '\n';
     int error = -1;
     {
         velk::console_sink sink(ends[1]);
@@ -38,6 +39,7 @@ TEST(Console, WaitsForANonBlockingPipeInsteadOfDroppingText) {
     close(ends[0]);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(received.size(), text.size());
+    EXPECT_TRUE(received == text) << "the text arrived changed";
 }
 
 }  // namespace

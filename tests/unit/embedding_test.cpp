@@ -7,11 +7,11 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 #include <string_view>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "tests/unit/small_stack.h"
 #include "velk/velk.h"
@@ -257,7 +257,8 @@ TEST(HostValue, CopiesShareTheStringAndOutliveTheOriginal) {
     assigned = same;
     EXPECT_EQ(assigned.as_string(), "shared text");
     EXPECT_EQ(moved.as_string(), "shared text");
-    EXPECT_EQ(copied.what(), velk::value::kind::nothing);
+    // A value moved from is left empty: read on purpose after the move.
+    EXPECT_EQ(copied.what(), velk::value::kind::nothing);  // NOLINT(bugprone-use-after-move)
     moved = velk::value(3);
     EXPECT_EQ(moved.as_integer(), 3);
     EXPECT_EQ(assigned.as_string(), "shared text");
@@ -286,8 +287,8 @@ TEST_F(EmbeddingTest, AHostFunctionIsGivenItsArgumentsEvaluatedInOrder) {
     velk::run_result result = interpreter.run(
         "b = { x } f = [n]{ n } record(1, \"two\", mathadd(1, 2), puts(\"said\"), b, f, record, missing, {})");
     const std::vector<std::string> expected = {
-        "integer 1", "string \"two\"", "integer 3",   "integer 1",  "other { $x; }",
-        "other [ n, ]{ { $n; }}", "other ##NATIVE", "error ##INTERNAL", "nothing ",
+        "integer 1",      "string \"two\"",   "integer 3", "integer 1", "other { $x; }", "other [ n, ]{ { $n; }}",
+        "other ##NATIVE", "error ##INTERNAL", "nothing ",
     };
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(output.str(), "said\n");
@@ -314,7 +315,9 @@ TEST_F(EmbeddingTest, AHostFunctionsFailureIsOneErrorLineAndTheErrorValueAndTheR
         diagnostics.str("");
         interpreter.define(each.name, each.function);
         const std::string name = each.name;
-        velk::run_result result = interpreter.run("puts(" + name + "(1)) puts(\"after\") " + name + "()");
+        std::string source = "puts(";
+        source.append(name).append("(1)) puts(\"after\") ").append(name).append("()");
+        velk::run_result result = interpreter.run(source);
         EXPECT_EQ(output.str(), "##INTERNAL\nafter\n");
         EXPECT_EQ(diagnostics.str(), std::string(each.line) + each.line);
         EXPECT_EQ(result.value_text, "##INTERNAL");

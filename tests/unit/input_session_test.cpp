@@ -45,9 +45,15 @@ const session_case session_cases[] = {
      "##INTERNAL\n",
      "",
      "<stdin>:3:1: Runtime error: Unknown variable\n"},
-    {"an input left open runs at the end", {"{ puts(\"end\")", "  missing"}, "##INTERNAL\n", "end\n",
+    {"an input left open runs at the end",
+     {"{ puts(\"end\")", "  missing"},
+     "##INTERNAL\n",
+     "end\n",
      "<stdin>:2:3: Runtime error: Unknown variable\n"},
-    {"a syntax error does not end the session", {"1 $ 2", "3"}, "2\n3\n", "",
+    {"a syntax error does not end the session",
+     {"1 $ 2", "3"},
+     "2\n3\n",
+     "",
      "<stdin>:1:3: Syntax error: invalid CVelkToken\n<stdin>:1:3: Unknown message type\n"},
 };
 
@@ -61,8 +67,9 @@ protected:
     std::ostringstream values, output, diagnostics;
     ostream_sink values_sink{values}, output_sink{output}, diagnostics_sink{diagnostics};
     interpreter vm;
-    input_session session{[this](std::string_view source, std::string_view name,
-                                 std::uint32_t first_line) { return vm.run(source, name, first_line); },
+    input_session session{[this](std::string_view source, std::string_view name, std::uint32_t first_line) {
+                              return vm.run(source, name, first_line);
+                          },
                           values_sink};
 };
 

@@ -64,12 +64,12 @@ TEST(Deletion, DeepTreesAreDeletedWithoutRecursion) {
         innermost->statements.push_back(std::move(inner));
         innermost = next;
     }
-    bool deleted = false;
-    on_small_stack([&] {
-        top.reset();
-        deleted = true;
-    });
-    EXPECT_TRUE(deleted);
+    // A second reference to the deepest node: once the tree is gone, only
+    // this one is left, which shows that every level above it was freed.
+    owned<token_body> deepest = owned<token_body>::share(*innermost);
+    ASSERT_EQ(deepest->shared_count, 2u);
+    on_small_stack([&] { top.reset(); });
+    EXPECT_EQ(deepest->shared_count, 1u);
 }
 
 }  // namespace

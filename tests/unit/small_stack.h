@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <functional>
 
-inline void on_small_stack(const std::function<void()>& work, std::size_t bytes = 256 * 1024) {
+inline void on_small_stack(const std::function<void()>& work, std::size_t bytes = std::size_t{256} * 1024) {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, bytes);

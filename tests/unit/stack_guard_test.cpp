@@ -14,8 +14,7 @@ namespace {
 // A guard whose limit lies `room` bytes below the caller's stack position.
 class tight_guard {
 public:
-    explicit tight_guard(std::size_t room)
-        : guard_(stack_guard::current_position() - room, 0) {}
+    explicit tight_guard(std::size_t room) : guard_(stack_guard::current_position() - room, 0) {}
 
 private:
     stack_guard::scope guard_;
@@ -41,7 +40,7 @@ TEST(StackGuard, PutsPrintsNothingOfAValueTooDeepToPrint) {
     arguments[0] = value::of_node(make_node<token_string>("shallow ").get());
     arguments[1] = value::of_node(nested_blocks(100'000).get());
 
-    tight_guard guard(64 * 1024);
+    tight_guard guard(std::size_t{64} * 1024);
     native_call call{interpreter, arguments, {}, nullptr, {}};
     value result = builtin_puts(call);
     EXPECT_TRUE(stack_guard::tripped());
@@ -53,7 +52,7 @@ TEST(StackGuard, OnceTrippedEveryEvaluationReturnsAtOnce) {
     std::ostringstream printed;
     ostream_sink sink(printed);
     CVelkInterpreter interpreter(sink, sink);
-    tight_guard guard(64 * 1024);
+    tight_guard guard(std::size_t{64} * 1024);
     value last = interpreter.execute_source("f = [ ]{ puts(\"level\") f() } f()");
     EXPECT_TRUE(stack_guard::tripped());
     // The levels printed before the trip are whole lines; nothing follows the last.
