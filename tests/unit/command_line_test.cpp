@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/command_line.h"
-#include "interpreter/run_modes.h"
+#include "cli/command_line.h"
+#include "cli/run_modes.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/input_session.h"
+#include "cli/input_session.h"
 #include "velk/velk.h"
 
 namespace velk {

@@ -1,17 +1,17 @@
 // velk: the command-line program. `velk script.vlk` runs the script, prints
 // what it prints and then the text form of its last statement's value; the
-// options (interpreter/command_line.h) choose another source or mode.
+// options (cli/command_line.h) choose another source or mode.
 #include <cstring>
 #include <optional>
 #include <string>
 
-#include "interpreter/command_line.h"
+#include "cli/command_line.h"
 #include "interpreter/console.h"
-#include "interpreter/help_text.h"
-#include "interpreter/interactive.h"
-#include "interpreter/run_modes.h"
-#include "interpreter/script_loader.h"
-#include "interpreter/signals.h"
+#include "cli/help_text.h"
+#include "cli/interactive.h"
+#include "cli/run_modes.h"
+#include "cli/script_loader.h"
+#include "cli/signals.h"
 #include "velk/velk.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// velk interpreter: reading a script whole, from a file or standard input.
+// velk command line: reading a script whole, from a file or standard input.
 // Regular files, pipes and character devices are read to their end; a
 // directory or an unreadable path is a failure.
 #pragma once

@@ -1,5 +1,5 @@
 // velk command line: gathering lines into inputs and running them.
-#include "interpreter/input_session.h"
+#include "cli/input_session.h"
 
 #include <utility>
 

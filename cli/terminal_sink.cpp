@@ -1,5 +1,5 @@
 // velk command line: unbuffered writes to a terminal.
-#include "interpreter/terminal_sink.h"
+#include "cli/terminal_sink.h"
 
 #include "interpreter/console.h"
 

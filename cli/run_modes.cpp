@@ -1,7 +1,7 @@
 // velk command line: running or checking a script.
-#include "interpreter/run_modes.h"
+#include "cli/run_modes.h"
 
-#include "interpreter/signals.h"
+#include "cli/signals.h"
 
 namespace velk::cli {
 

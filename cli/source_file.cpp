@@ -1,5 +1,5 @@
-// velk interpreter: reading a script file whole.
-#include "interpreter/source_file.h"
+// velk command line: reading a script file whole.
+#include "cli/source_file.h"
 
 #include <sys/stat.h>
 

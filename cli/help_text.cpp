@@ -1,6 +1,6 @@
 // velk command line: the usage line, the help and the version. The version
 // comes from the build (VELK_VERSION, set from the CMake project).
-#include "interpreter/help_text.h"
+#include "cli/help_text.h"
 
 #ifndef VELK_VERSION
 #error "VELK_VERSION must be defined by the build"

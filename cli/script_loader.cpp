@@ -1,9 +1,9 @@
 // velk command line: reading the script the options name.
-#include "interpreter/script_loader.h"
+#include "cli/script_loader.h"
 
 #include <utility>
 
-#include "interpreter/source_file.h"
+#include "cli/source_file.h"
 
 namespace velk::cli {
 

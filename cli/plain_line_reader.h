@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "interpreter/line_reader.h"
+#include "cli/line_reader.h"
 
 namespace velk {
 

@@ -1,5 +1,5 @@
 // velk command line: reading the program's arguments into options.
-#include "interpreter/command_line.h"
+#include "cli/command_line.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,5 +1,5 @@
 // velk command line: the plain line reader.
-#include "interpreter/plain_line_reader.h"
+#include "cli/plain_line_reader.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "interpreter/signals.h"
+#include "cli/signals.h"
 
 namespace velk {
 

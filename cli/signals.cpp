@@ -1,6 +1,6 @@
 // velk command line: the disposition of SIGPIPE, the SIGINT handler, and the
 // wait for input that Ctrl-C ends.
-#include "interpreter/signals.h"
+#include "cli/signals.h"
 
 #include <sys/select.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "interpreter/console.h"
-#include "interpreter/script_loader.h"
+#include "cli/script_loader.h"
 #include "velk/velk.h"
 
 namespace velk::cli {

@@ -3,7 +3,7 @@
 // found (VELK_HAVE_LIBEDIT).
 #pragma once
 
-#include "interpreter/line_reader.h"
+#include "cli/line_reader.h"
 
 namespace velk {
 

@@ -4,7 +4,7 @@
 // libedit's own signal handling is turned off, and libedit reads a byte
 // only when one is there. The terminal is in libedit's editing mode only
 // while a line is read; a run sees it as the session found it.
-#include "interpreter/edit_line_reader.h"
+#include "cli/edit_line_reader.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -17,8 +17,8 @@
 
 #include <editline/readline.h>
 
-#include "interpreter/input_session.h"
-#include "interpreter/signals.h"
+#include "cli/input_session.h"
+#include "cli/signals.h"
 
 namespace velk {
 namespace {

@@ -1,9 +1,9 @@
 // velk command line: the choice of a line reader.
-#include "interpreter/line_reader.h"
+#include "cli/line_reader.h"
 
-#include "interpreter/plain_line_reader.h"
+#include "cli/plain_line_reader.h"
 #ifdef VELK_HAVE_LIBEDIT
-#include "interpreter/edit_line_reader.h"
+#include "cli/edit_line_reader.h"
 #endif
 
 namespace velk {

@@ -2,7 +2,7 @@
 // input, "... " while one goes on) are written only when standard input is
 // a terminal, so that a piped session prints exactly what its inputs print
 // and their values.
-#include "interpreter/interactive.h"
+#include "cli/interactive.h"
 
 #include <unistd.h>
 
@@ -11,11 +11,11 @@
 #include <optional>
 #include <string>
 
-#include "interpreter/input_session.h"
-#include "interpreter/line_reader.h"
-#include "interpreter/signals.h"
-#include "interpreter/source_file.h"
-#include "interpreter/terminal_sink.h"
+#include "cli/input_session.h"
+#include "cli/line_reader.h"
+#include "cli/signals.h"
+#include "cli/source_file.h"
+#include "cli/terminal_sink.h"
 
 namespace velk {
 
