@@ -6,12 +6,12 @@
 #include <string>
 
 #include "cli/command_line.h"
-#include "interpreter/console.h"
 #include "cli/help_text.h"
 #include "cli/interactive.h"
 #include "cli/run_modes.h"
 #include "cli/script_loader.h"
 #include "cli/signals.h"
+#include "interpreter/console.h"
 #include "velk/velk.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // status each outcome gives.
 #pragma once
 
-#include "interpreter/console.h"
 #include "cli/script_loader.h"
+#include "interpreter/console.h"
 #include "velk/velk.h"
 
 namespace velk::cli {
