@@ -203,14 +203,30 @@ std::size_t interpreter::check(std::string_view source, std::string_view name, s
     diagnostic_stream& diagnostics = self.core.diagnostics();
     diagnostics.reset_count();
     diagnostics.set_source_name(name);
-    bool overflow = false;
+    stop_reason stopped = stop_reason::none;
+    std::exception_ptr sink_exception;
     run_on_large_stack(
         [&] {
-            self.core.check_source(source, std::max<std::uint32_t>(first_line, 1));
-            overflow = stack_guard::tripped();
+            try {
+                node_pool::budget memory(self.memory_limit ? self.memory_limit : SIZE_MAX);
+                node_pool::charge(source.size());
+                self.core.check_source(source, std::max<std::uint32_t>(first_line, 1));
+                if (node_pool::budget::exceeded())
+                    stopped = stop_reason::out_of_memory;
+                else if (stack_guard::tripped())
+                    stopped = stop_reason::stack_overflow;
+            } catch (const std::bad_alloc&) {
+                stopped = stop_reason::out_of_memory;
+            } catch (...) {
+                sink_exception = std::current_exception();
+            }
         },
         self.stack_reserve);
-    if (overflow) diagnostics.report(fatal_line(stop_reason::stack_overflow));
+    if (sink_exception) {
+        diagnostics.set_source_name({});
+        std::rethrow_exception(sink_exception);
+    }
+    if (stopped != stop_reason::none) diagnostics.report(fatal_line(stopped));
     diagnostics.sink().flush();
     diagnostics.set_source_name({});
     return diagnostics.count();

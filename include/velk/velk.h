@@ -148,7 +148,10 @@ public:
     // define, set and get may also be called from a host function during a
     // run. Copying a function value, like printing one (value::text),
     // recurses as deep as the value: one too deep for the calling thread's
-    // stack makes set, get and text throw std::length_error.
+    // stack makes set, get and text throw std::length_error. Outside a
+    // run, define, set and get throw std::bad_alloc when memory runs out
+    // (inside one, running out of memory stops the run); the interpreter
+    // stays usable either way. The setters above throw nothing.
 
     // Runs a script. Names it binds at its top level, and built-ins it
     // replaces, stay bound for the next run. `name` and `first_line` place
@@ -165,7 +168,8 @@ public:
     // Parses a script without running it and writes its syntax diagnostics,
     // always with their place, including a block, call, parameter list or
     // string left open at the end of the text. Returns how many it wrote.
-    // Throws only what the diagnostics sink throws.
+    // Running out of stack or memory ends it with a fatal line. Throws only
+    // what the diagnostics sink throws.
     std::size_t check(std::string_view source, std::string_view name = "<string>", std::uint32_t first_line = 1);
 
     // Stops the run in progress at its next call, with "Fatal error:

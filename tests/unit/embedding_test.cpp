@@ -90,6 +90,12 @@ TEST_F(EmbeddingTest, CheckReportsWhatIsLeftOpenWithoutRunning) {
     EXPECT_EQ(interpreter.check("a = { 1 }"), 0u);
 }
 
+TEST_F(EmbeddingTest, CheckStopsAtTheMemoryLimit) {
+    interpreter.set_memory_limit(64 << 10);
+    EXPECT_EQ(interpreter.check(std::string(1 << 20, '{'), "deep.vlk"), 1u);
+    EXPECT_EQ(diagnostics.str(), "Fatal error: out of memory\n");
+}
+
 // An interrupt from another thread stops a run that would not end, the fatal
 // line says so, and the next run is not affected.
 TEST_F(EmbeddingTest, InterruptFromAnotherThreadStopsTheRun) {
