@@ -15,8 +15,6 @@
 #include <string>
 #include <utility>
 
-#include <editline/readline.h>
-
 #include "cli/input_session.h"
 #include "cli/signals.h"
 
@@ -30,6 +28,7 @@ struct line_state {
     std::string text;
 };
 line_state current;
+const libedit* loaded = nullptr;
 unsigned char end_of_file_key = 4;  // Ctrl-D, unless the terminal says otherwise
 
 void take_line(char* text) {
@@ -54,7 +53,7 @@ int read_byte(FILE*) {
         current.finished = current.ended = true;
         return EOF;
     }
-    if (byte == end_of_file_key && rl_end == 0) {
+    if (byte == end_of_file_key && *loaded->end == 0) {
         current.finished = current.ended = true;
         return EOF;
     }
@@ -63,19 +62,20 @@ int read_byte(FILE*) {
 
 }  // namespace
 
-edit_line_reader::edit_line_reader(interrupt_signal& signals) : signals_(signals) {
+edit_line_reader::edit_line_reader(interrupt_signal& signals, const libedit& api) : signals_(signals), edit_(api) {
+    loaded = &api;
     termios modes;
     if (tcgetattr(STDIN_FILENO, &modes) == 0 && modes.c_cc[VEOF] != _POSIX_VDISABLE) end_of_file_key = modes.c_cc[VEOF];
-    rl_readline_name = "velk";  // for the "velk:" lines of ~/.editrc
-    rl_catch_signals = 0;
-    rl_getc_function = read_byte;
-    rl_initialize();
-    using_history();
+    *edit_.readline_name = "velk";  // for the "velk:" lines of ~/.editrc
+    *edit_.catch_signals = 0;
+    *edit_.getc_function = read_byte;
+    edit_.initialize();
+    edit_.using_history();
     // A tab is a blank of the language, not a request to complete a file name.
-    rl_bind_key('\t', rl_insert);
+    edit_.bind_key('\t', edit_.insert);
 }
 
-edit_line_reader::~edit_line_reader() { clear_history(); }
+edit_line_reader::~edit_line_reader() { edit_.clear_history(); }
 
 read_outcome edit_line_reader::read_line(std::string_view prompt, std::string& line) {
     current = line_state{};
@@ -83,8 +83,8 @@ read_outcome edit_line_reader::read_line(std::string_view prompt, std::string& l
     std::fflush(stdout);
     // libedit updates rl_end after each key; until the first, it still
     // holds the length of the previous line.
-    rl_end = 0;
-    rl_callback_handler_install(prompt_text.c_str(), take_line);
+    *edit_.end = 0;
+    edit_.callback_handler_install(prompt_text.c_str(), take_line);
     bool interrupted = false;
     while (!current.finished) {
         const interrupt_signal::wait_outcome waited = signals_.wait_for_input(STDIN_FILENO);
@@ -96,10 +96,10 @@ read_outcome edit_line_reader::read_line(std::string_view prompt, std::string& l
             current.ended = true;
             break;
         }
-        rl_callback_read_char();
+        edit_.callback_read_char();
     }
     // Leaves editing mode; the next install starts an empty line.
-    rl_callback_handler_remove();
+    edit_.callback_handler_remove();
     if (interrupted) {
         // In editing mode the terminal does not echo the key.
         std::fputs("^C\n", stdout);
@@ -108,7 +108,7 @@ read_outcome edit_line_reader::read_line(std::string_view prompt, std::string& l
     }
     if (current.ended) return read_outcome::end;
     line = std::move(current.text);
-    if (!is_blank_line(line)) add_history(line.c_str());
+    if (!is_blank_line(line)) edit_.add_history(line.c_str());
     return read_outcome::line;
 }
 

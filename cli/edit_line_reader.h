@@ -1,8 +1,10 @@
 // velk command line: lines read from a terminal through libedit, with line
-// editing and a history of the session's lines. Built only when libedit is
-// found (VELK_HAVE_LIBEDIT).
+// editing and a history of the session's lines. Built only when libedit's
+// header is found (VELK_HAVE_LIBEDIT); the library itself is loaded when a
+// session first needs it (cli/libedit.h).
 #pragma once
 
+#include "cli/libedit.h"
 #include "cli/line_reader.h"
 
 namespace velk {
@@ -10,7 +12,7 @@ namespace velk {
 class edit_line_reader final : public line_reader {
 public:
     // libedit's readline interface is one per process: so is this reader.
-    explicit edit_line_reader(interrupt_signal& signals);
+    edit_line_reader(interrupt_signal& signals, const libedit& api);
     ~edit_line_reader() override;
     edit_line_reader(const edit_line_reader&) = delete;
     edit_line_reader& operator=(const edit_line_reader&) = delete;
@@ -19,6 +21,7 @@ public:
 
 private:
     interrupt_signal& signals_;
+    const libedit& edit_;
 };
 
 }  // namespace velk

@@ -10,7 +10,8 @@ namespace velk {
 
 std::unique_ptr<line_reader> make_line_reader(interrupt_signal& signals, bool editing) {
 #ifdef VELK_HAVE_LIBEDIT
-    if (editing) return std::make_unique<edit_line_reader>(signals);
+    if (editing)
+        if (const libedit* api = libedit::load()) return std::make_unique<edit_line_reader>(signals, *api);
 #else
     (void)editing;
 #endif
