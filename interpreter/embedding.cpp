@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "interpreter/console.h"
@@ -58,8 +59,11 @@ void bind_in_root(core::root_scope& root, std::string_view name, core::value bou
 // share the scopes of the one it is called from).
 class run_in_progress {
 public:
-    explicit run_in_progress(bool& running) : running_(running) {
-        if (running_) throw std::logic_error("velk::interpreter::run: called during a run of the same interpreter");
+    // `entry` names the entry point refused, for the error's text.
+    run_in_progress(bool& running, const char* entry) : running_(running) {
+        if (running_)
+            throw std::logic_error(std::string("velk::interpreter::") + entry +
+                                   ": called during a run of the same interpreter");
         running_ = true;
     }
     ~run_in_progress() { running_ = false; }
@@ -140,16 +144,15 @@ const char* fatal_line(stop_reason reason) {
 
 }  // namespace
 
-run_result interpreter::run(std::string_view source, std::string_view name, std::uint32_t first_line) {
-    const run_in_progress running(state_->running);
+// Runs `work` (parsing, and running or checking, `source`) on a large stack
+// under the interpreter's limits, and tells why it stopped early, if it did.
+// An interrupt or the time limit stops it as running out of stack does; an
+// exception other than running out of memory (a host's sink) is kept for
+// the caller to rethrow once the run's thread is gone.
+stop_reason interpreter::run_guarded(std::string_view source, std::exception_ptr& thrown,
+                                     const std::function<void()>& work) {
     state& self = *state_;
-    diagnostic_stream& diagnostics = self.core.diagnostics();
-    diagnostics.reset_count();
-    diagnostics.set_source_name(self.locations ? name : std::string_view());
-    first_line = std::max<std::uint32_t>(first_line, 1);
-
-    run_result result;
-    std::exception_ptr host_exception;
+    stop_reason stopped = stop_reason::none;
     {
         watchdog timer(*this, self.out_of_time, self.time_limit);
         run_on_large_stack(
@@ -159,23 +162,21 @@ run_result interpreter::run(std::string_view source, std::string_view name, std:
                 node_pool::budget memory(self.memory_limit ? self.memory_limit : SIZE_MAX);
                 try {
                     node_pool::charge(source.size());
-                    core::value last = self.core.execute_source(source, first_line);
-                    if (!stack_guard::tripped()) result.value_text = core::text_form(last);
+                    work();
                 } catch (const std::bad_alloc&) {
-                    result.stopped = stop_reason::out_of_memory;
+                    stopped = stop_reason::out_of_memory;
                 } catch (...) {
-                    host_exception = std::current_exception();
+                    thrown = std::current_exception();
                 }
-                if (stack_guard::tripped() && result.stopped == stop_reason::none) {
-                    result.value_text.clear();
+                if (stack_guard::tripped() && stopped == stop_reason::none) {
                     if (node_pool::budget::exceeded())
-                        result.stopped = stop_reason::out_of_memory;
+                        stopped = stop_reason::out_of_memory;
                     else if (self.out_of_time.load())
-                        result.stopped = stop_reason::time_limit;
+                        stopped = stop_reason::time_limit;
                     else if (self.interrupt_requested.load())
-                        result.stopped = stop_reason::interrupted;
+                        stopped = stop_reason::interrupted;
                     else
-                        result.stopped = stop_reason::stack_overflow;
+                        stopped = stop_reason::stack_overflow;
                 }
                 self.running_limit.store(nullptr);
                 while (self.interrupts_in_flight.load() != 0) std::this_thread::yield();
@@ -184,52 +185,48 @@ run_result interpreter::run(std::string_view source, std::string_view name, std:
     }
     self.interrupt_requested.store(false);
     self.out_of_time.store(false);
-    if (host_exception) {
-        diagnostics.set_source_name({});
-        std::rethrow_exception(host_exception);
-    }
+    return stopped;
+}
 
-    self.core.output().flush();
-    if (result.stopped != stop_reason::none) diagnostics.report(fatal_line(result.stopped));
-    diagnostics.sink().flush();
+// Ends a run or a check: its output first, then its fatal line, if any.
+// A kept exception is rethrown instead.
+std::size_t interpreter::finish(stop_reason stopped, const std::exception_ptr& thrown) {
+    diagnostic_stream& diagnostics = state_->core.diagnostics();
     diagnostics.set_source_name({});
-    result.stack_overflow = result.stopped == stop_reason::stack_overflow;
-    result.diagnostics = diagnostics.count();
+    if (thrown) std::rethrow_exception(thrown);
+    state_->core.output().flush();
+    if (stopped != stop_reason::none) diagnostics.report(fatal_line(stopped));
+    diagnostics.sink().flush();
+    return diagnostics.count();
+}
+
+run_result interpreter::run(std::string_view source, std::string_view name, std::uint32_t first_line) {
+    const run_in_progress running(state_->running, "run");
+    core::CVelkInterpreter& core = state_->core;
+    core.diagnostics().reset_count();
+    core.diagnostics().set_source_name(state_->locations ? name : std::string_view());
+    first_line = std::max<std::uint32_t>(first_line, 1);
+
+    run_result result;
+    std::exception_ptr thrown;
+    result.stopped = run_guarded(source, thrown, [&] {
+        core::value last = core.execute_source(source, first_line);
+        if (!stack_guard::tripped()) result.value_text = core::text_form(last);
+    });
+    if (result.stopped != stop_reason::none) result.value_text.clear();
+    result.diagnostics = finish(result.stopped, thrown);
     return result;
 }
 
 std::size_t interpreter::check(std::string_view source, std::string_view name, std::uint32_t first_line) {
-    state& self = *state_;
-    diagnostic_stream& diagnostics = self.core.diagnostics();
-    diagnostics.reset_count();
-    diagnostics.set_source_name(name);
-    stop_reason stopped = stop_reason::none;
-    std::exception_ptr sink_exception;
-    run_on_large_stack(
-        [&] {
-            try {
-                node_pool::budget memory(self.memory_limit ? self.memory_limit : SIZE_MAX);
-                node_pool::charge(source.size());
-                self.core.check_source(source, std::max<std::uint32_t>(first_line, 1));
-                if (node_pool::budget::exceeded())
-                    stopped = stop_reason::out_of_memory;
-                else if (stack_guard::tripped())
-                    stopped = stop_reason::stack_overflow;
-            } catch (const std::bad_alloc&) {
-                stopped = stop_reason::out_of_memory;
-            } catch (...) {
-                sink_exception = std::current_exception();
-            }
-        },
-        self.stack_reserve);
-    if (sink_exception) {
-        diagnostics.set_source_name({});
-        std::rethrow_exception(sink_exception);
-    }
-    if (stopped != stop_reason::none) diagnostics.report(fatal_line(stopped));
-    diagnostics.sink().flush();
-    diagnostics.set_source_name({});
-    return diagnostics.count();
+    const run_in_progress running(state_->running, "check");
+    core::CVelkInterpreter& core = state_->core;
+    core.diagnostics().reset_count();
+    core.diagnostics().set_source_name(name);
+    first_line = std::max<std::uint32_t>(first_line, 1);
+    std::exception_ptr thrown;
+    const stop_reason stopped = run_guarded(source, thrown, [&] { core.check_source(source, first_line); });
+    return finish(stopped, thrown);
 }
 
 void interpreter::define(std::string_view name, host_function function) {

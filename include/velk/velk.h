@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -95,8 +96,6 @@ struct run_result {
     // Why the run stopped early; its fatal line is written to the
     // diagnostics.
     stop_reason stopped = stop_reason::none;
-    // The run ran out of stack (same as stopped == stack_overflow).
-    bool stack_overflow = false;
     // How many diagnostic lines (errors, warnings and fatal lines) it wrote.
     std::size_t diagnostics = 0;
 };
@@ -168,8 +167,9 @@ public:
     // Parses a script without running it and writes its syntax diagnostics,
     // always with their place, including a block, call, parameter list or
     // string left open at the end of the text. Returns how many it wrote.
-    // Running out of stack or memory ends it with a fatal line. Throws only
-    // what the diagnostics sink throws.
+    // The limits and interrupt() apply to it as to a run, with the same
+    // fatal lines. Throws what the diagnostics sink throws, and, like run(),
+    // std::logic_error when called from a host function during a run.
     std::size_t check(std::string_view source, std::string_view name = "<string>", std::uint32_t first_line = 1);
 
     // Stops the run in progress at its next call, with "Fatal error:
@@ -179,6 +179,8 @@ public:
 
 private:
     struct state;
+    stop_reason run_guarded(std::string_view source, std::exception_ptr& thrown, const std::function<void()>& work);
+    std::size_t finish(stop_reason stopped, const std::exception_ptr& thrown);
     std::unique_ptr<state> state_;
 };
 

@@ -128,11 +128,12 @@ TEST(CommandLine, ExitStatusOfARun) {
         {velk::stop_reason::stack_overflow, 1, true, 1},
         {velk::stop_reason::interrupted, 1, false, 130},
         {velk::stop_reason::interrupted, 2, true, 130},
+        {velk::stop_reason::out_of_memory, 1, true, 1},
+        {velk::stop_reason::time_limit, 1, true, 124},
     };
     for (const status_case& c : cases) {
         velk::run_result result;
         result.stopped = c.stopped;
-        result.stack_overflow = c.stopped == velk::stop_reason::stack_overflow;
         result.diagnostics = c.diagnostics;
         SCOPED_TRACE(testing::Message() << "stopped " << static_cast<int>(c.stopped) << ", " << c.diagnostics
                                         << " diagnostics, strict " << c.strict);

@@ -34,7 +34,7 @@ TEST_F(EmbeddingTest, CapturesOutputDiagnosticsAndValue) {
     EXPECT_EQ(output.str(), "hi1\n");
     EXPECT_EQ(diagnostics.str(), "Runtime error: Unknown variable\n");
     EXPECT_EQ(result.value_text, "5");
-    EXPECT_FALSE(result.stack_overflow);
+    EXPECT_EQ(result.stopped, velk::stop_reason::none);
 }
 
 TEST_F(EmbeddingTest, TextEndsAtTheFirstZeroByte) {
@@ -56,7 +56,6 @@ TEST_F(EmbeddingTest, TopLevelNamesAndReplacedBuiltinsStayForTheNextRun) {
 TEST_F(EmbeddingTest, StackOverflowStopsTheRunAndTheInterpreterStaysUsable) {
     interpreter.set_stack_reserve(std::size_t{64} << 20);
     velk::run_result stopped = interpreter.run("puts(\"before\") f = [ ]{ puts(f()) } f()");
-    EXPECT_TRUE(stopped.stack_overflow);
     EXPECT_EQ(stopped.stopped, velk::stop_reason::stack_overflow);
     EXPECT_EQ(stopped.value_text, "");
     EXPECT_EQ(output.str(), "before\n");
@@ -64,7 +63,7 @@ TEST_F(EmbeddingTest, StackOverflowStopsTheRunAndTheInterpreterStaysUsable) {
     EXPECT_EQ(stopped.diagnostics, 1u);
 
     velk::run_result next = interpreter.run("mathmul(6, 7)");
-    EXPECT_FALSE(next.stack_overflow);
+    EXPECT_EQ(next.stopped, velk::stop_reason::none);
     EXPECT_EQ(next.value_text, "42");
 }
 
@@ -492,9 +491,12 @@ TEST_F(EmbeddingTest, ARunFromAHostFunctionOfTheSameInterpreterIsRefused) {
     interpreter.define("elsewhere", [&other](std::span<const velk::value>) {
         return velk::value(other.run("mathmul(6, 7)").value_text);
     });
-    interpreter.run("again() puts(elsewhere()) puts(\"after\")");
+    // A check would reset the run's count of diagnostics and their place.
+    interpreter.define("checker", [&vm](std::span<const velk::value>) { return velk::value(int(vm.check("x"))); });
+    interpreter.run("again() checker() puts(elsewhere()) puts(\"after\")");
     EXPECT_EQ(diagnostics.str(),
-              "Runtime error: velk::interpreter::run: called during a run of the same interpreter\n");
+              "Runtime error: velk::interpreter::run: called during a run of the same interpreter\n"
+              "Runtime error: velk::interpreter::check: called during a run of the same interpreter\n");
     EXPECT_EQ(output.str(), "42\nafter\n");
     EXPECT_EQ(interpreter.run("mathadd(1, 2)").value_text, "3");
 }
