@@ -2,6 +2,7 @@
 // references copies of what is bound, blocks the value of their last
 // statement, assignments bind their unevaluated right-hand side, and calls run
 // a user-defined function in a fresh frame or hand arguments to a built-in.
+#include <exception>
 #include <memory>
 
 #include "builtins/builtins.h"
@@ -11,6 +12,7 @@
 #include "nodes/leaf_tokens.h"
 #include "nodes/scope.h"
 #include "runtime/stack_guard.h"
+#include "runtime/stack_segments.h"
 
 namespace velk::core {
 
@@ -37,6 +39,10 @@ constexpr std::size_t inline_values = 2;
 // moves into a part of the finite tree.
 value CVelkInterpreter::evaluate(const CVelkToken& start, block_instance& start_scope) {
     if (stack_guard::trip_if_exhausted()) return value();
+#ifdef VELK_STACK_SEGMENTS
+    stack_segments::level level;
+    if (level.segment_full()) return evaluate_on_fresh_segment(start, start_scope);
+#endif
     const CVelkToken* node = &start;
     block_instance* scope = &start_scope;
     for (;;) {
@@ -78,6 +84,30 @@ value CVelkInterpreter::evaluate(const CVelkToken& start, block_instance& start_
         }
     }
 }
+
+#ifdef VELK_STACK_SEGMENTS
+value CVelkInterpreter::evaluate_on_fresh_segment(const CVelkToken& node, block_instance& scope) {
+    struct pending {
+        CVelkInterpreter* self;
+        const CVelkToken* node;
+        block_instance* scope;
+        value result;
+        std::exception_ptr thrown;
+    } call{this, &node, &scope, value(), nullptr};
+    stack_segments::run_on_fresh_segment(
+        [](void* context) {
+            auto& work = *static_cast<pending*>(context);
+            try {
+                work.result = work.self->evaluate(*work.node, *work.scope);
+            } catch (...) {
+                work.thrown = std::current_exception();
+            }
+        },
+        &call);
+    if (call.thrown) std::rethrow_exception(call.thrown);
+    return std::move(call.result);
+}
+#endif
 
 value CVelkInterpreter::evaluate_assignment(const token_assign& assignment, block_instance& scope) {
     if (!assignment.source_node) return report_error("Runtime error: Assignment without a value\n", assignment.where);

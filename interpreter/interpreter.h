@@ -12,6 +12,7 @@
 #include "runtime/diagnostics.h"
 #include "runtime/hot_path.h"
 #include "runtime/stack_guard.h"
+#include "runtime/stack_segments.h"
 #include "velk/sinks.h"
 
 namespace velk::core {
@@ -87,6 +88,10 @@ private:
         if (!bound || !*bound) return report_error("Runtime error: Unknown variable\n", reference.where);
         return clone_value(*bound, scope);
     }
+#ifdef VELK_STACK_SEGMENTS
+    // Evaluates `node` on a fresh engine stack: see runtime/stack_segments.h.
+    [[gnu::noinline]] value evaluate_on_fresh_segment(const CVelkToken& node, block_instance& scope);
+#endif
     [[gnu::noinline]] value evaluate_assignment(const token_assign& assignment, block_instance& scope);
     value call_user(const value& bound, const token_fncall& call, block_instance& scope);
     [[gnu::noinline]] value call_builtin(std::uint32_t id, const token_fncall& call, block_instance& scope);

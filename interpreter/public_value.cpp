@@ -11,7 +11,7 @@
 namespace velk {
 namespace {
 
-std::uintptr_t shared_word(const value& item) noexcept {
+core::value_word shared_word(const value& item) noexcept {
     const borrowed_value held(item);
     return value_access::share(*held).release_word();
 }
@@ -39,7 +39,7 @@ value& value::operator=(const value& other) noexcept {
 value::value(value&& other) noexcept : word_(std::exchange(other.word_, 0)), message_(std::move(other.message_)) {}
 
 value& value::operator=(value&& other) noexcept {
-    const std::uintptr_t old = std::exchange(word_, std::exchange(other.word_, 0));
+    const core::value_word old = std::exchange(word_, std::exchange(other.word_, 0));
     message_ = std::move(other.message_);
     (void)core::value::adopt_word(old);
     return *this;

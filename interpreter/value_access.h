@@ -35,7 +35,7 @@ struct value_access {
     static core::value to_core(const velk::value& item, core::scope_link& scope);
     // The message of a value made by velk::value::error, or null.
     static const std::string* error_message(const velk::value& item) noexcept { return item.message_.get(); }
-    static std::uintptr_t word(const velk::value& item) noexcept { return item.word_; }
+    static core::value_word word(const velk::value& item) noexcept { return item.word_; }
 };
 
 // The core value a public value holds, lent for as long as this object

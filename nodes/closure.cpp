@@ -191,11 +191,11 @@ void destroy_function(closure* function) noexcept {
 
 }  // namespace
 
-void value::destroy(std::uintptr_t word) noexcept {
+void value::destroy(value_word word) noexcept {
     if ((word & tag_mask) == tag_node)
-        dispose_node(reinterpret_cast<CVelkToken*>(word));
+        dispose_node(reinterpret_cast<CVelkToken*>(static_cast<std::uintptr_t>(word)));
     else
-        destroy_function(reinterpret_cast<closure*>(word & ~tag_mask));
+        destroy_function(reinterpret_cast<closure*>(static_cast<std::uintptr_t>(word & ~tag_mask)));
 }
 
 }  // namespace velk::core

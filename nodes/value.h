@@ -13,6 +13,10 @@ namespace velk::core {
 
 struct closure;
 
+// The word is 64 bits wide on every target, so that an integer fits beside
+// its tag even where pointers are 32 bits (WebAssembly).
+using value_word = std::uint64_t;
+
 enum class value_kind : std::uint8_t { nothing, integer, error, builtin, node, function };
 
 class value {
@@ -22,17 +26,17 @@ public:
     value& operator=(const value&) = delete;
     value(value&& other) noexcept : word_(std::exchange(other.word_, 0)) {}
     value& operator=(value&& other) noexcept {
-        std::uintptr_t old = std::exchange(word_, std::exchange(other.word_, 0));
+        value_word old = std::exchange(word_, std::exchange(other.word_, 0));
         release(old);
         return *this;
     }
     ~value() { release(word_); }
 
     static value integer(std::int32_t number) {
-        return value((std::uintptr_t{static_cast<std::uint32_t>(number)} << 32) | tag_integer);
+        return value((value_word{static_cast<std::uint32_t>(number)} << 32) | tag_integer);
     }
     static value error() { return value(tag_error); }
-    static value builtin(std::uint32_t id) { return value((std::uintptr_t{id} << 32) | tag_builtin); }
+    static value builtin(std::uint32_t id) { return value((value_word{id} << 32) | tag_builtin); }
     // A new reference to a node of the code (the node stays shared).
     static value of_node(const CVelkToken* node) {
         ++const_cast<CVelkToken*>(node)->shared_count;
@@ -40,7 +44,7 @@ public:
     }
     // Takes over a closure that has just been made (its count is already 1).
     static value adopt_function(closure* function) {
-        return value(reinterpret_cast<std::uintptr_t>(function) | tag_function);
+        return value(value_word{reinterpret_cast<std::uintptr_t>(function)} | tag_function);
     }
     // A second reference to the same closure: only a running call holds one,
     // so that the closure outlives a rebinding of its name.
@@ -54,8 +58,8 @@ public:
     // the same word (interpreter/value_access.h): adopt_word takes over the
     // reference a word stands for, release_word gives this value's up
     // without dropping it.
-    static value adopt_word(std::uintptr_t word) { return value(word); }
-    std::uintptr_t release_word() { return std::exchange(word_, 0); }
+    static value adopt_word(value_word word) { return value(word); }
+    value_word release_word() { return std::exchange(word_, 0); }
 
     value_kind kind() const {
         switch (word_ & tag_mask) {
@@ -74,29 +78,31 @@ public:
 
     std::int32_t as_integer() const { return static_cast<std::int32_t>(static_cast<std::uint32_t>(word_ >> 32)); }
     std::uint32_t builtin_id() const { return static_cast<std::uint32_t>(word_ >> 32); }
-    const CVelkToken* as_node() const { return reinterpret_cast<const CVelkToken*>(word_); }
-    closure* as_function() const { return reinterpret_cast<closure*>(word_ & ~tag_mask); }
+    const CVelkToken* as_node() const {
+        return reinterpret_cast<const CVelkToken*>(static_cast<std::uintptr_t>(word_));
+    }
+    closure* as_function() const { return reinterpret_cast<closure*>(static_cast<std::uintptr_t>(word_ & ~tag_mask)); }
 
 private:
-    static constexpr std::uintptr_t tag_mask = 7;
-    static constexpr std::uintptr_t tag_node = 0, tag_integer = 1, tag_function = 2, tag_builtin = 3, tag_error = 4;
-    static constexpr std::uintptr_t pointer_tags = 5;  // integer, builtin, error: bit 0 or 2
+    static constexpr value_word tag_mask = 7;
+    static constexpr value_word tag_node = 0, tag_integer = 1, tag_function = 2, tag_builtin = 3, tag_error = 4;
+    static constexpr value_word pointer_tags = 5;  // integer, builtin, error: bit 0 or 2
 
-    explicit value(std::uintptr_t word) : word_(word) {}
+    explicit value(value_word word) : word_(word) {}
 
     // The count of a node or closure; a closure's count is its first base.
-    static counted* counter(std::uintptr_t word) {
-        if ((word & tag_mask) == tag_node) return reinterpret_cast<CVelkToken*>(word);
-        return reinterpret_cast<counted*>(word & ~tag_mask);
+    static counted* counter(value_word word) {
+        if ((word & tag_mask) == tag_node) return reinterpret_cast<CVelkToken*>(static_cast<std::uintptr_t>(word));
+        return reinterpret_cast<counted*>(static_cast<std::uintptr_t>(word & ~tag_mask));
     }
-    static void release(std::uintptr_t word) {
+    static void release(value_word word) {
         if (!word || (word & pointer_tags)) return;
         if (--counter(word)->shared_count == 0) destroy(word);
     }
     // Deletes the node or closure whose last reference was just dropped.
-    static void destroy(std::uintptr_t word) noexcept;
+    static void destroy(value_word word) noexcept;
 
-    std::uintptr_t word_ = 0;
+    value_word word_ = 0;
 };
 
 }  // namespace velk::core

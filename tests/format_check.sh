@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 clang_format=${1:-clang-format}
 command -v "$clang_format" >/dev/null || { echo "format check: $clang_format not found" >&2; exit 2; }
 cd "$root"
-mapfile -t files < <(find . -path './build*' -prune -o -path './.git' -prune -o -type f \
+mapfile -t files < <(find . -path './build*' -prune -o -path './.git' -prune -o -path './web/node_modules' -prune -o -type f \
     \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.cc' \) -print | sort)
 unformatted=0
 for file in "${files[@]}"; do

@@ -66,7 +66,7 @@ public:
 
 private:
     friend struct value_access;  // the interpreter's side of the conversion
-    std::uintptr_t word_ = 0;
+    std::uint64_t word_ = 0;
     // The message of a value made by error(); empty otherwise.
     std::shared_ptr<const std::string> message_;
 };

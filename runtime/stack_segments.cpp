@@ -1,0 +1,30 @@
+// velk run-time machinery: segmented engine stacks. The page's JavaScript
+// provides `velk_fresh_segment`, which calls back `velk_segment_entry` on a
+// new stack.
+#include "runtime/stack_segments.h"
+
+#include <emscripten/emscripten.h>
+
+namespace velk::stack_segments {
+
+int levels_left = levels_per_segment;
+
+}  // namespace velk::stack_segments
+
+extern "C" {
+// Provided by the page (see web/segments.js).
+void velk_fresh_segment(void (*work)(void*), void* context);
+
+EMSCRIPTEN_KEEPALIVE void velk_segment_entry(void (*work)(void*), void* context) { work(context); }
+}
+
+namespace velk::stack_segments {
+
+void run_on_fresh_segment(void (*work)(void*), void* context) {
+    const int saved = levels_left;
+    levels_left = levels_per_segment;
+    velk_fresh_segment(work, context);
+    levels_left = saved;
+}
+
+}  // namespace velk::stack_segments

@@ -1,0 +1,93 @@
+// velk web playground: the script editor, CodeMirror with velk highlighting,
+// history, bracket matching, line numbers and diagnostic marks. Marks are
+// placed on the text the run was given, carried through edits made since.
+import { ChangeSet, EditorState, Prec } from '@codemirror/state';
+import {
+  EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter,
+  highlightSpecialChars, keymap, lineNumbers,
+} from '@codemirror/view';
+import { bracketMatching, indentOnInput, indentUnit } from '@codemirror/language';
+import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
+import { velkLanguage } from './velk_language.js';
+import { velkHighlighting } from './velk_highlight.js';
+import { diagnosticMarks, markDiagnostics, clearDiagnosticMarks } from './diagnostic_marks.js';
+import { editorTheme } from './editor_theme.js';
+
+export function createEditor(parent, { doc, onRun, onChange }) {
+  let runDoc = null;
+  let runChanges = null;
+
+  const runKey = () => {
+    onRun();
+    return true;
+  };
+  const view = new EditorView({
+    parent,
+    state: EditorState.create({
+      doc,
+      extensions: [
+        lineNumbers(),
+        diagnosticMarks,
+        highlightActiveLineGutter(),
+        highlightSpecialChars(),
+        history(),
+        drawSelection(),
+        indentOnInput(),
+        bracketMatching(),
+        highlightActiveLine(),
+        velkLanguage,
+        velkHighlighting,
+        indentUnit.of('    '),
+        EditorState.tabSize.of(4),
+        // Ahead of the default Mod-Enter (insert a blank line).
+        Prec.highest(keymap.of([
+          { key: 'Mod-Enter', run: runKey },
+          { key: 'Ctrl-Enter', run: runKey },
+        ])),
+        keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
+        EditorView.contentAttributes.of({ 'aria-label': 'velk script' }),
+        EditorView.updateListener.of((update) => {
+          if (!update.docChanged) return;
+          if (runChanges) runChanges = runChanges.compose(update.changes);
+          onChange();
+        }),
+        editorTheme,
+      ],
+    }),
+  });
+
+  // Where line LINE, column COLUMN (1-based) of the run's text is now.
+  function positionOf(line, column) {
+    const source = runDoc || view.state.doc;
+    const clamped = Math.min(Math.max(line, 1), source.lines);
+    const start = source.line(clamped);
+    const pos = Math.min(start.from + Math.max((column || 1) - 1, 0), start.to);
+    return runChanges ? runChanges.mapPos(pos) : pos;
+  }
+
+  return {
+    view,
+    getCode: () => view.state.doc.toString(),
+    setCode(text) {
+      clearDiagnosticMarks(view);
+      view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+    },
+    beginRun() {
+      clearDiagnosticMarks(view);
+      runDoc = view.state.doc;
+      runChanges = ChangeSet.empty(runDoc.length);
+    },
+    // diagnostics: { line, column, severity, text }, line 1-based, not null.
+    mark(diagnostics) {
+      markDiagnostics(view, diagnostics.map((d) => ({
+        pos: positionOf(d.line, d.column), severity: d.severity, text: d.text,
+      })));
+    },
+    goTo(line, column) {
+      const pos = positionOf(line, column);
+      view.dispatch({ selection: { anchor: pos }, scrollIntoView: true });
+      view.focus();
+    },
+    focus: () => view.focus(),
+  };
+}

@@ -1,0 +1,173 @@
+// velk web playground: the page's entry point. It wires the editor, the
+// runner and the outputs to the buttons, the examples menu and links, sets
+// <body data-state> (loading, idle, running, done) and offers
+// window.velkPlayground = { setCode, getCode, run, stop } to scripts.
+import examples from 'velk-examples';
+import { createEditor } from './editor.js';
+import { createOutput } from './output.js';
+import { createRunner } from './runner.js';
+import { copyLink, linkFor, scriptFromFragment } from './share.js';
+
+const TIME_LIMIT_SECONDS = 5;
+const FIRST_EXAMPLE = 'hello';
+
+const element = (id) => document.getElementById(id);
+const body = document.body;
+const runButton = element('run');
+const stopButton = element('stop');
+const shareButton = element('share');
+const examplesMenu = element('examples');
+const timeText = element('time');
+const statusText = element('status');
+const note = element('note');
+const shareBox = element('share-box');
+const shareField = element('share-link');
+
+element('time-limit').textContent = `time limit ${TIME_LIMIT_SECONDS} s`;
+
+for (const example of examples) examplesMenu.add(new Option(example.name, example.name));
+const exampleNamed = (name) => examples.find((example) => example.name === name);
+const firstExample = exampleNamed(FIRST_EXAMPLE) || examples[0];
+
+const opened = scriptFromFragment(location.hash);
+const editor = createEditor(element('editor'), {
+  doc: opened ? opened.code : firstExample ? firstExample.code : '',
+  onRun: () => run(),
+  onChange() {
+    // The menu names the example only while the editor holds it unchanged.
+    const shown = exampleNamed(examplesMenu.value);
+    if (shown && shown.code !== editor.getCode()) examplesMenu.value = '';
+  },
+});
+examplesMenu.value = !opened && firstExample ? firstExample.name : '';
+
+const output = createOutput(
+  { stdout: element('stdout'), stderr: element('stderr'), value: element('value') },
+  { onDiagnostics: (batch) => editor.mark(batch.filter((d) => d.line != null)) },
+);
+
+let current = null; // { promise, resolve } of the run going on
+
+function formatMillis(millis) {
+  return millis < 1000 ? `${millis.toFixed(1)} ms` : `${(millis / 1000).toFixed(2)} s`;
+}
+
+function setRunning(running) {
+  runButton.disabled = running;
+  stopButton.disabled = !running;
+}
+
+const runner = createRunner({
+  timeLimitMs: TIME_LIMIT_SECONDS * 1000,
+  onReady(jspi) {
+    body.dataset.jspi = String(jspi);
+    if (body.dataset.state === 'loading') body.dataset.state = 'idle';
+    if (statusText.dataset.kind === 'loading') setStatus('');
+    if (runner.running) timeText.textContent = 'running…';
+  },
+  onStdout: (text) => output.appendStdout(text),
+  onDiagnostic: (diagnostic) => output.appendDiagnostic(diagnostic),
+  onFailure(message) {
+    setStatus(`The interpreter could not be started: ${message}`, 'failure');
+    if (body.dataset.state === 'loading') body.dataset.state = 'idle';
+  },
+  onDone(result) {
+    output.finish(result.value);
+    timeText.textContent = formatMillis(result.millis || 0);
+    if (result.truncated) note.textContent = 'Output cut at 4 MB: what the script printed after that was dropped.';
+    setRunning(false);
+    body.dataset.state = 'done';
+    const run = current;
+    current = null;
+    run.resolve({
+      stdout: element('stdout').textContent,
+      stderr: element('stderr').textContent,
+      value: element('value').textContent,
+      stopped: result.stopped,
+      millis: result.millis,
+    });
+  },
+});
+
+function setStatus(text, kind = '') {
+  statusText.textContent = text;
+  statusText.dataset.kind = kind;
+}
+
+if (!runner.ready) setStatus('Loading the interpreter…', 'loading');
+
+// Resolves to { stdout, stderr, value, stopped, millis } when the run ends.
+function run() {
+  if (current) return current.promise;
+  let resolve;
+  const promise = new Promise((done) => {
+    resolve = done;
+  });
+  current = { promise, resolve };
+  output.clear();
+  note.textContent = '';
+  editor.beginRun();
+  setRunning(true);
+  body.dataset.state = 'running';
+  timeText.textContent = runner.ready ? 'running…' : 'waiting for the interpreter…';
+  runner.run(editor.getCode());
+  return promise;
+}
+
+runButton.addEventListener('click', () => run());
+stopButton.addEventListener('click', () => runner.stop());
+
+document.addEventListener('keydown', (event) => {
+  // The editor handles its own Ctrl-Enter; this one is for the rest of the page.
+  if (event.key === 'Enter' && (event.ctrlKey || event.metaKey) && !event.defaultPrevented) {
+    event.preventDefault();
+    run();
+  }
+});
+
+examplesMenu.addEventListener('change', () => {
+  const example = exampleNamed(examplesMenu.value);
+  if (!example) return;
+  editor.setCode(example.code);
+  examplesMenu.value = example.name;
+  editor.focus();
+});
+
+element('stderr').addEventListener('click', (event) => {
+  const line = event.target.closest('.diagnostic[data-line]');
+  if (line) editor.goTo(Number(line.dataset.line), Number(line.dataset.column || 1));
+});
+
+shareButton.addEventListener('click', async () => {
+  let link;
+  try {
+    link = linkFor(editor.getCode());
+  } catch {
+    setStatus('This script holds text that a link cannot carry.', 'failure');
+    return;
+  }
+  history.replaceState(null, '', link);
+  shareField.value = link;
+  shareBox.hidden = false;
+  const copied = await copyLink(link);
+  setStatus(copied ? 'Link copied to the clipboard.' : 'Copy the link from the field below.', 'share');
+  if (!copied) shareField.select();
+});
+
+// A link to a script opened on this page already (only its fragment differs).
+window.addEventListener('hashchange', () => {
+  const script = scriptFromFragment(location.hash);
+  if (!script) return;
+  editor.setCode(script.code);
+  examplesMenu.value = '';
+  if (script.run) run();
+});
+
+window.velkPlayground = {
+  setCode: (text) => editor.setCode(String(text)),
+  getCode: () => editor.getCode(),
+  run,
+  stop: () => runner.stop(),
+};
+
+if (opened && opened.run) run();

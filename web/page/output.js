@@ -1,0 +1,68 @@
+// velk web playground: the three outputs of a run, exactly as the command
+// line writes them: #stdout the printed text, #stderr the diagnostic lines
+// (one element each, classed error or warning, line feed included) and
+// #value the value line without its line feed. Writes are gathered and
+// made once a frame, so that a flood of output keeps the page responsive.
+export function createOutput({ stdout, stderr, value }, { onDiagnostics }) {
+  let text = '';
+  let diagnostics = [];
+  let frame = 0;
+
+  function flush() {
+    if (frame) cancelAnimationFrame(frame);
+    frame = 0;
+    if (text) {
+      stdout.append(text);
+      text = '';
+    }
+    if (diagnostics.length) {
+      const lines = document.createDocumentFragment();
+      for (const diagnostic of diagnostics) lines.append(lineElement(diagnostic));
+      stderr.append(lines);
+      const batch = diagnostics;
+      diagnostics = [];
+      onDiagnostics(batch);
+    }
+  }
+
+  function schedule() {
+    if (!frame) frame = requestAnimationFrame(flush);
+  }
+
+  return {
+    clear() {
+      if (frame) cancelAnimationFrame(frame);
+      frame = 0;
+      text = '';
+      diagnostics = [];
+      stdout.textContent = '';
+      stderr.textContent = '';
+      value.textContent = '';
+    },
+    appendStdout(chunk) {
+      text += chunk;
+      schedule();
+    },
+    appendDiagnostic(diagnostic) {
+      diagnostics.push(diagnostic);
+      schedule();
+    },
+    // Ends the run's output; a null value (a stopped run) leaves #value empty.
+    finish(valueLine) {
+      flush();
+      value.textContent = valueLine == null ? '' : valueLine;
+    },
+  };
+}
+
+function lineElement({ text, line, column, severity }) {
+  const element = document.createElement('div');
+  element.className = `diagnostic ${severity === 'warning' ? 'warning' : 'error'}`;
+  element.textContent = text;
+  if (line != null) {
+    element.dataset.line = line;
+    if (column != null) element.dataset.column = column;
+    element.title = column != null ? `Line ${line}, column ${column}: click to go there` : `Line ${line}: click to go there`;
+  }
+  return element;
+}

@@ -1,0 +1,124 @@
+// velk web playground: runs scripts in the interpreter's Web Worker, one run
+// at a time. A run asked for while the worker loads waits for it. Stop and
+// the time limit end a run by ending its worker, which is then replaced, as
+// is a worker that says it must not be used again.
+const WORKER_URL = 'velk_worker.js';
+
+// handlers: onReady(jspi), onStdout(text), onDiagnostic(diagnostic),
+// onDone(result), onFailure(message). result is the worker's last message:
+// { value, stopped, millis, truncated }.
+export function createRunner({ timeLimitMs, ...handlers }) {
+  let worker = null;
+  let ready = false;
+  let running = false;
+  let waiting = null; // the code of a run waiting for the worker
+  let startedAt = 0;
+  let timer = 0;
+
+  function startWorker() {
+    ready = false;
+    const current = new Worker(WORKER_URL);
+    worker = current;
+    // Messages of a worker that was replaced are not for this page any more.
+    current.onmessage = (event) => {
+      if (current === worker) receive(event.data || {});
+    };
+    current.onerror = (event) => {
+      if (current !== worker) return;
+      event.preventDefault();
+      fail(event.message || `${WORKER_URL} could not be loaded`);
+    };
+  }
+
+  function replaceWorker() {
+    if (worker) worker.terminate();
+    startWorker();
+  }
+
+  function post(code) {
+    startedAt = performance.now();
+    timer = setTimeout(() => abort('time_limit'), timeLimitMs);
+    worker.postMessage({ type: 'run', code });
+  }
+
+  function finish(result) {
+    clearTimeout(timer);
+    running = false;
+    waiting = null;
+    handlers.onDone(result);
+  }
+
+  function receive(message) {
+    switch (message.type) {
+      case 'ready':
+        ready = true;
+        handlers.onReady(Boolean(message.jspi));
+        if (waiting !== null) {
+          const code = waiting;
+          waiting = null;
+          post(code);
+        }
+        break;
+      case 'stdout':
+        if (running) handlers.onStdout(String(message.text));
+        break;
+      case 'diagnostic':
+        if (running) handlers.onDiagnostic(message);
+        break;
+      case 'done':
+        if (!running) break;
+        if (message.restart) replaceWorker();
+        finish(message);
+        break;
+      case 'failed':
+        fail(String(message.message));
+        break;
+      default:
+        break;
+    }
+  }
+
+  // The worker cannot run scripts: say why, end a run waiting for it, and
+  // try a fresh one for the next run.
+  function fail(message) {
+    worker.terminate();
+    worker = null;
+    ready = false;
+    handlers.onFailure(message);
+    if (running) finish({ value: null, stopped: 'failed', millis: 0, truncated: false });
+  }
+
+  function abort(reason) {
+    if (!running) return;
+    const millis = waiting === null ? performance.now() - startedAt : 0;
+    replaceWorker();
+    handlers.onDiagnostic({
+      text: reason === 'time_limit' ? 'Fatal error: time limit exceeded\n' : 'Fatal error: interrupted\n',
+      line: null,
+      column: null,
+      severity: 'error',
+    });
+    finish({ value: null, stopped: reason, millis, truncated: false });
+  }
+
+  startWorker();
+
+  return {
+    get running() {
+      return running;
+    },
+    get ready() {
+      return ready;
+    },
+    // Returns false when a run is already going on.
+    run(code) {
+      if (running) return false;
+      running = true;
+      if (!worker) startWorker();
+      if (ready) post(code);
+      else waiting = code;
+      return true;
+    },
+    stop: () => abort('interrupted'),
+  };
+}

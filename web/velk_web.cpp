@@ -1,0 +1,63 @@
+// velk web playground: the WebAssembly module's entry points. A run gets a fresh
+// interpreter, so that each run is what `velk FILE` does with the same text;
+// what it writes goes to the page through `velk_web_write`, and its
+// diagnostics carry their places, which the worker takes off for the editor.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "velk/velk.h"
+
+namespace {
+
+// Streams as the worker numbers them.
+enum stream : int { output_stream = 1, diagnostic_stream = 2 };
+
+// The name diagnostics give the script, which the worker matches.
+constexpr std::string_view script_name = "script";
+
+// clang-format off
+EM_JS(void, velk_web_write, (int stream, const char* data, std::size_t size), {
+    Module["velkWrite"](stream, HEAPU8.subarray(data, data + size));
+});
+// clang-format on
+
+class page_sink final : public velk::text_sink {
+public:
+    explicit page_sink(int stream) : stream_(stream) {}
+    void write(std::string_view text) override {
+        if (!text.empty()) velk_web_write(stream_, text.data(), text.size());
+    }
+
+private:
+    int stream_;
+};
+
+std::string last_value;
+
+}  // namespace
+
+extern "C" {
+
+// Runs the `size` bytes at `source`; returns the reason it stopped (0 when it
+// ran to its end, then `velk_web_value` is its value line).
+EMSCRIPTEN_KEEPALIVE int velk_web_run(const char* source, std::size_t size) {
+    page_sink output(output_stream);
+    page_sink diagnostics(diagnostic_stream);
+    velk::interpreter vm;
+    vm.set_output(output);
+    vm.set_diagnostics(diagnostics);
+    vm.set_locations(true);
+    const velk::run_result result = vm.run(std::string_view(source, size), script_name);
+    last_value = result.value_text;
+    return static_cast<int>(result.stopped);
+}
+
+// The value line of the last run that ran to its end, without its line feed.
+EMSCRIPTEN_KEEPALIVE const char* velk_web_value() { return last_value.c_str(); }
+
+// Bytes of the value line.
+EMSCRIPTEN_KEEPALIVE std::size_t velk_web_value_size() { return last_value.size(); }
+}

@@ -1,0 +1,170 @@
+// velk web playground: the Web Worker that runs scripts. It loads the
+// WebAssembly module, runs one script per request and posts what the run
+// writes as it goes: printed text in chunks, diagnostics one line at a time
+// with their places taken off, then the value line. Where the browser can
+// switch stacks (JavaScript Promise Integration), a deep recursion moves to
+// a fresh engine stack every so many levels and goes as deep as the
+// module's stack allows; elsewhere the engine's own stack is the bound.
+'use strict';
+
+// The module's script declares globals of its own (run, among others), so
+// everything here but Module is scoped to this block.
+var Module;
+{
+  const OUTPUT = 1;
+  const DIAGNOSTICS = 2;
+  // Printed text kept for the page; a runaway printer is cut there.
+  const OUTPUT_CAP = 4 * 1024 * 1024;
+  const FLUSH_BYTES = 64 * 1024;
+  const STOP_REASONS = ['none', 'stack_overflow', 'interrupted', 'out_of_memory', 'time_limit'];
+  const PLACE = /^script:(\d+):(\d+): /;
+
+  const jspi = !self.location.search.includes("nojspi") && typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
+  let instance = null;
+  let runExport = null;
+  let busy = false;
+
+  let outputDecoder = new TextDecoder();
+  let diagnosticDecoder = new TextDecoder();
+  let pendingOutput = '';
+  let pendingDiagnostic = '';
+  let outputBytes = 0;
+  let truncated = false;
+
+  function flushOutput() {
+    if (pendingOutput) postMessage({ type: 'stdout', text: pendingOutput });
+    pendingOutput = '';
+  }
+
+  function postDiagnostic(line) {
+    const place = PLACE.exec(line);
+    const text = place ? line.slice(place[0].length) : line;
+    postMessage({
+      type: 'diagnostic',
+      text,
+      line: place ? Number(place[1]) : null,
+      column: place ? Number(place[2]) : null,
+      severity: text.startsWith('Runtime warning') ? 'warning' : 'error',
+    });
+  }
+
+  function writeOutput(bytes) {
+    if (outputBytes >= OUTPUT_CAP) {
+      truncated = true;
+      return;
+    }
+    const room = OUTPUT_CAP - outputBytes;
+    if (bytes.length > room) {
+      bytes = bytes.subarray(0, room);
+      truncated = true;
+    }
+    outputBytes += bytes.length;
+    pendingOutput += outputDecoder.decode(bytes, { stream: true });
+    if (pendingOutput.length >= FLUSH_BYTES) flushOutput();
+  }
+
+  function writeDiagnostics(bytes) {
+    pendingDiagnostic += diagnosticDecoder.decode(bytes, { stream: true });
+    let end;
+    while ((end = pendingDiagnostic.indexOf('\n')) >= 0) {
+      // Printed text comes first, as on a terminal.
+      flushOutput();
+      postDiagnostic(pendingDiagnostic.slice(0, end + 1));
+      pendingDiagnostic = pendingDiagnostic.slice(end + 1);
+    }
+  }
+
+  Module = {
+    velkWrite(stream, bytes) {
+      if (stream === OUTPUT) writeOutput(bytes);
+      else if (stream === DIAGNOSTICS) writeDiagnostics(bytes);
+    },
+    velkFreshSegment(work, context) {
+      // Without stack switching the work runs on this stack.
+      return instance.exports.velk_segment_entry(work, context);
+    },
+    instantiateWasm(imports, receive) {
+      let freshSegment = null;
+      if (jspi) {
+        const suspending = new WebAssembly.Suspending((work, context) => freshSegment(work, context));
+        for (const module of Object.values(imports)) {
+          for (const name of Object.keys(module)) {
+            if (module[name] === Module.velkFreshSegmentImport) module[name] = suspending;
+          }
+        }
+      }
+      WebAssembly.instantiateStreaming(fetch('velk.wasm'), imports)
+        .then((result) => {
+          instance = result.instance;
+          if (jspi) {
+            freshSegment = WebAssembly.promising(instance.exports.velk_segment_entry);
+            runExport = WebAssembly.promising(instance.exports.velk_web_run);
+          } else {
+            const run = instance.exports.velk_web_run;
+            runExport = (source, size) => Promise.resolve(run(source, size));
+          }
+          receive(instance);
+        })
+        .catch((error) => postMessage({ type: 'failed', message: String(error) }));
+      return {};
+    },
+    onRuntimeInitialized() {
+      postMessage({ type: 'ready', jspi });
+    },
+  };
+
+  function isStackExhaustion(error) {
+    return error instanceof RangeError || /call stack/i.test(String(error && error.message));
+  }
+
+  async function runScript(code) {
+    busy = true;
+    outputDecoder = new TextDecoder();
+    diagnosticDecoder = new TextDecoder();
+    pendingOutput = '';
+    pendingDiagnostic = '';
+    outputBytes = 0;
+    truncated = false;
+    const source = new TextEncoder().encode(code);
+    const exports = instance.exports;
+    const address = exports.malloc(Math.max(source.length, 1));
+    new Uint8Array(exports.memory.buffer).set(source, address);
+    const started = performance.now();
+    let stopped = 'none';
+    let value = null;
+    let restart = false;
+    try {
+      const reason = await runExport(address, source.length);
+      stopped = STOP_REASONS[reason] || 'none';
+      if (stopped === 'none') {
+        const text = exports.velk_web_value();
+        const size = exports.velk_web_value_size();
+        value = new TextDecoder().decode(new Uint8Array(exports.memory.buffer, text, size));
+      }
+      exports.free(address);
+    } catch (error) {
+      // The engine's own stack ran out (or the module failed): what the run
+      // held cannot be given back, so this worker is not used again.
+      restart = true;
+      stopped = isStackExhaustion(error) ? 'stack_overflow' : 'failed';
+      flushOutput();
+      writeDiagnostics(new TextEncoder().encode(stopped === 'stack_overflow'
+        ? 'Fatal error: stack overflow\n'
+        : 'Fatal error: ' + String(error && error.message || error).replace(/\n/g, ' ') + '\n'));
+    }
+    const millis = performance.now() - started;
+    pendingOutput += outputDecoder.decode();
+    flushOutput();
+    pendingDiagnostic += diagnosticDecoder.decode();
+    if (pendingDiagnostic) postDiagnostic(pendingDiagnostic);
+    postMessage({ type: 'done', value, stopped, millis, truncated, restart });
+    busy = false;
+  }
+
+  self.onmessage = (event) => {
+    const message = event.data;
+    if (message && message.type === 'run' && instance && !busy) runScript(String(message.code));
+  };
+}
+
+importScripts('velk.js');
