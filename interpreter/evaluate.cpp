@@ -86,6 +86,8 @@ value CVelkInterpreter::evaluate(const CVelkToken& start, block_instance& start_
 }
 
 #ifdef VELK_STACK_SEGMENTS
+// Load-bearing: an exception must not cross from one engine stack to the
+// one that waits for it, so it is carried over and thrown again here.
 value CVelkInterpreter::evaluate_on_fresh_segment(const CVelkToken& node, block_instance& scope) {
     struct pending {
         CVelkInterpreter* self;

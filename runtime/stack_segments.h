@@ -10,9 +10,11 @@
 
 namespace velk::stack_segments {
 
-// Nested evaluations one engine stack holds, with room to spare for the
-// deepest path between two of them (a built-in's arguments, a diagnostic).
-inline constexpr int levels_per_segment = 1000;
+// Nested evaluations one engine stack holds. A level takes from about 350
+// bytes of Chromium's 984 KB (a call in a block) to 700 (a call as a
+// built-in's argument); 400 levels leave room for the deepest path between
+// two of them and for what runs after the last (a diagnostic, printing).
+inline constexpr int levels_per_segment = 400;
 
 // Evaluations that may still nest on the current segment. The module has
 // no threads, so this is a plain global.
