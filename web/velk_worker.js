@@ -16,10 +16,12 @@ var Module;
   // Printed text kept for the page; a runaway printer is cut there.
   const OUTPUT_CAP = 4 * 1024 * 1024;
   const FLUSH_BYTES = 64 * 1024;
+  // Diagnostic lines kept for the page; a flood of errors is cut there.
+  const DIAGNOSTIC_CAP = 10000;
   const STOP_REASONS = ['none', 'stack_overflow', 'interrupted', 'out_of_memory', 'time_limit'];
   const PLACE = /^script:(\d+):(\d+): /;
 
-  const jspi = !self.location.search.includes("nojspi") && typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
+  const jspi = typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
   let instance = null;
   let runExport = null;
   let busy = false;
@@ -30,6 +32,8 @@ var Module;
   let pendingDiagnostic = '';
   let outputBytes = 0;
   let truncated = false;
+  let diagnosticLines = 0;
+  let diagnosticsTruncated = false;
 
   function flushOutput() {
     if (pendingOutput) postMessage({ type: 'stdout', text: pendingOutput });
@@ -37,6 +41,11 @@ var Module;
   }
 
   function postDiagnostic(line) {
+    if (diagnosticLines >= DIAGNOSTIC_CAP && !line.startsWith('Fatal error')) {
+      diagnosticsTruncated = true;
+      return;
+    }
+    ++diagnosticLines;
     const place = PLACE.exec(line);
     const text = place ? line.slice(place[0].length) : line;
     postMessage({
@@ -113,8 +122,10 @@ var Module;
     },
   };
 
+  // Chromium and Safari say "Maximum call stack size exceeded", Firefox
+  // "too much recursion".
   function isStackExhaustion(error) {
-    return error instanceof RangeError || /call stack/i.test(String(error && error.message));
+    return /call stack size|too much recursion/i.test(String(error && error.message));
   }
 
   async function runScript(code) {
@@ -125,6 +136,8 @@ var Module;
     pendingDiagnostic = '';
     outputBytes = 0;
     truncated = false;
+    diagnosticLines = 0;
+    diagnosticsTruncated = false;
     const source = new TextEncoder().encode(code);
     const exports = instance.exports;
     const address = exports.malloc(Math.max(source.length, 1));
@@ -157,7 +170,7 @@ var Module;
     flushOutput();
     pendingDiagnostic += diagnosticDecoder.decode();
     if (pendingDiagnostic) postDiagnostic(pendingDiagnostic);
-    postMessage({ type: 'done', value, stopped, millis, truncated, restart });
+    postMessage({ type: 'done', value, stopped, millis, truncated, diagnosticsTruncated, restart });
     busy = false;
   }
 

@@ -74,7 +74,10 @@ const runner = createRunner({
   onDone(result) {
     output.finish(result.value);
     timeText.textContent = formatMillis(result.millis || 0);
-    if (result.truncated) note.textContent = 'Output cut at 4 MB: what the script printed after that was dropped.';
+    const cuts = [];
+    if (result.truncated) cuts.push('Output cut at 4 MB: what the script printed after that was dropped.');
+    if (result.diagnosticsTruncated) cuts.push('Diagnostics cut at 10,000 lines: the lines after that were dropped.');
+    note.textContent = cuts.join(' ');
     setRunning(false);
     body.dataset.state = 'done';
     const run = current;

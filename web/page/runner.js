@@ -6,7 +6,7 @@ const WORKER_URL = 'velk_worker.js';
 
 // handlers: onReady(jspi), onStdout(text), onDiagnostic(diagnostic),
 // onDone(result), onFailure(message). result is the worker's last message:
-// { value, stopped, millis, truncated }.
+// { value, stopped, millis, truncated, diagnosticsTruncated }.
 export function createRunner({ timeLimitMs, ...handlers }) {
   let worker = null;
   let ready = false;
