@@ -56,12 +56,12 @@ export function createEditor(parent, { doc, onRun, onChange }) {
     }),
   });
 
-  // Where line LINE, column COLUMN (1-based) of the run's text is now.
+  // Where line LINE, column COLUMN (1-based, in bytes) of the run's text is now.
   function positionOf(line, column) {
     const source = runDoc || view.state.doc;
     const clamped = Math.min(Math.max(line, 1), source.lines);
     const start = source.line(clamped);
-    const pos = Math.min(start.from + Math.max((column || 1) - 1, 0), start.to);
+    const pos = start.from + offsetOfByteColumn(start.text, column || 1);
     return runChanges ? runChanges.mapPos(pos) : pos;
   }
 
@@ -90,4 +90,16 @@ export function createEditor(parent, { doc, onRun, onChange }) {
     },
     focus: () => view.focus(),
   };
+}
+
+// velk counts columns in bytes of UTF-8, the editor in UTF-16 code units.
+function offsetOfByteColumn(text, column) {
+  let bytes = 0;
+  let offset = 0;
+  while (offset < text.length && bytes < column - 1) {
+    const code = text.codePointAt(offset);
+    bytes += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+    offset += code >= 0x10000 ? 2 : 1;
+  }
+  return offset;
 }

@@ -377,6 +377,14 @@ check('diagnostic marks follow edits, and a diagnostic line leads to its place',
   assert.deepEqual(await diagnosticView(page), { entries: [], marked: {}, markers: {} });
 });
 
+check('a diagnostic leads to its column, counted in bytes as velk counts them', async () => {
+  const page = await sharedPage();
+  await run(page, 'puts("é✓😀", nope)\n');
+  await page.click('#stderr .diagnostic');
+  await page.keyboard.type('#');
+  assert.equal(await page.evaluate(() => window.velkPlayground.getCode()), 'puts("é✓😀", #nope)\n');
+});
+
 // More scripts compared with velk: deep recursion (Chromium switches
 // stacks, so it goes far deeper than its engine's own stack would let it),
 // and a lot of output, beyond ASCII, that reaches the page in many chunks.
