@@ -16,6 +16,11 @@ var Module;
   // Printed text kept for the page; a runaway printer is cut there.
   const OUTPUT_CAP = 4 * 1024 * 1024;
   const FLUSH_BYTES = 64 * 1024;
+  // Printed text is posted as it is written, so that a run the page ends
+  // keeps what it printed; past this many posts in a window, a flood is
+  // gathered into chunks instead.
+  const POSTS_PER_WINDOW = 50;
+  const WINDOW_MS = 100;
   // Diagnostic lines kept for the page; a flood of errors is cut there.
   const DIAGNOSTIC_CAP = 10000;
   const STOP_REASONS = ['none', 'stack_overflow', 'interrupted', 'out_of_memory', 'time_limit'];
@@ -31,6 +36,8 @@ var Module;
   let pendingOutput = '';
   let pendingDiagnostic = '';
   let outputBytes = 0;
+  let windowStart = 0;
+  let postsInWindow = 0;
   let truncated = false;
   let diagnosticLines = 0;
   let diagnosticsTruncated = false;
@@ -69,7 +76,15 @@ var Module;
     }
     outputBytes += bytes.length;
     pendingOutput += outputDecoder.decode(bytes, { stream: true });
-    if (pendingOutput.length >= FLUSH_BYTES) flushOutput();
+    const now = performance.now();
+    if (now - windowStart >= WINDOW_MS) {
+      windowStart = now;
+      postsInWindow = 0;
+    }
+    if (postsInWindow < POSTS_PER_WINDOW || pendingOutput.length >= FLUSH_BYTES) {
+      flushOutput();
+      ++postsInWindow;
+    }
   }
 
   function writeDiagnostics(bytes) {
@@ -135,6 +150,8 @@ var Module;
     pendingOutput = '';
     pendingDiagnostic = '';
     outputBytes = 0;
+    windowStart = 0;
+    postsInWindow = 0;
     truncated = false;
     diagnosticLines = 0;
     diagnosticsTruncated = false;

@@ -32,13 +32,18 @@ const TIME_LIMIT_MS = 5000;
 
 // A computation far longer than the time limit: naive fib(40) makes about
 // 300 million calls.
-const SLOW_SCRIPT = `fib = [n]{
+const SLOW_SCRIPT = `puts("started")
+puts("computing")
+fib = [n]{
     if(mathsub(n, 1), {
         if(mathsub(n, 2), { mathadd(fib(mathsub(n, 1)), fib(mathsub(n, 2))) }, { 1 })
     }, { 1 })
 }
 fib(40)
 `;
+// What SLOW_SCRIPT prints before its long computation: the page shows it
+// while the run goes on, and keeps it when the run is stopped.
+const SLOW_OUTPUT = 'started\ncomputing\n';
 const RUNAWAY_SCRIPT = 'f = [n]{ f(mathadd(n, 1)) } f(0)';
 const AGAIN_SCRIPT = 'puts("again")';
 const AGAIN = { stdout: 'again\n', stderr: '', value: '1' };
@@ -475,12 +480,14 @@ check('Stop ends a long run at once; Ctrl-Enter then runs the next script', asyn
   assert.equal(await state(page), 'running');
   await page.waitForSelector('#stop:enabled');
   assert.ok(await page.locator('#run').isDisabled(), 'Run is disabled while running');
+  await page.waitForFunction((text) => document.getElementById('stdout').textContent === text, SLOW_OUTPUT);
   const clicked = Date.now();
   const shown = await runBy(page, () => page.click('#stop'));
   const result = await page.evaluate(() => window.stopTestRun);
   assert.ok(Date.now() - clicked < 2000, `stopped after ${Date.now() - clicked} ms`);
   assert.equal(result.stopped, 'interrupted');
   assert.ok(shown.stderr.endsWith('Fatal error: interrupted\n'), JSON.stringify(shown.stderr));
+  assert.equal(shown.stdout, SLOW_OUTPUT);
   assert.equal(shown.value, '');
   assert.ok(await page.locator('#stop').isDisabled());
   // The stopped worker was replaced: the next run works.
@@ -497,6 +504,7 @@ check('the time limit ends a long run after 5 s, and the next run works', async 
   assert.ok(result.millis >= TIME_LIMIT_MS - 100 && result.millis < TIME_LIMIT_MS + 1500, `${result.millis} ms`);
   const shown = await outputs(page);
   assert.ok(shown.stderr.endsWith('Fatal error: time limit exceeded\n'), JSON.stringify(shown.stderr));
+  assert.equal(shown.stdout, SLOW_OUTPUT);
   assert.equal(shown.value, '');
   assert.equal(await state(page), 'done');
   await run(page, AGAIN_SCRIPT);
