@@ -96,7 +96,7 @@ value CVelkInterpreter::evaluate_on_fresh_segment(const CVelkToken& node, block_
         value result;
         std::exception_ptr thrown;
     } call{this, &node, &scope, value(), nullptr};
-    stack_segments::run_on_fresh_segment(
+    const bool ran = stack_segments::run_on_fresh_segment(
         [](void* context) {
             auto& work = *static_cast<pending*>(context);
             try {
@@ -106,6 +106,10 @@ value CVelkInterpreter::evaluate_on_fresh_segment(const CVelkToken& node, block_
             }
         },
         &call);
+    if (!ran) {  // out of segments is out of stack
+        stack_guard::trip();
+        return value();
+    }
     if (call.thrown) std::rethrow_exception(call.thrown);
     return std::move(call.result);
 }

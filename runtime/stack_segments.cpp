@@ -9,6 +9,10 @@ namespace velk::stack_segments {
 
 int levels_left = levels_per_segment;
 
+namespace {
+int segments_in_use = 0;
+}  // namespace
+
 }  // namespace velk::stack_segments
 
 extern "C" {
@@ -20,11 +24,15 @@ EMSCRIPTEN_KEEPALIVE void velk_segment_entry(void (*work)(void*), void* context)
 
 namespace velk::stack_segments {
 
-void run_on_fresh_segment(void (*work)(void*), void* context) {
+bool run_on_fresh_segment(void (*work)(void*), void* context) {
+    if (segments_in_use >= max_segments) return false;
     const int saved = levels_left;
     levels_left = levels_per_segment;
+    ++segments_in_use;
     velk_fresh_segment(work, context);
+    --segments_in_use;
     levels_left = saved;
+    return true;
 }
 
 }  // namespace velk::stack_segments

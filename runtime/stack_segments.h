@@ -12,9 +12,14 @@ namespace velk::stack_segments {
 
 // Nested evaluations one engine stack holds. A level takes from about 350
 // bytes of Chromium's 984 KB (a call in a block) to 700 (a call as a
-// built-in's argument); 400 levels leave room for the deepest path between
+// built-in's argument); 600 levels leave room for the deepest path between
 // two of them and for what runs after the last (a diagnostic, printing).
-inline constexpr int levels_per_segment = 400;
+inline constexpr int levels_per_segment = 600;
+
+// Segments a run may stack up. Each one in use also holds about 1 KB of the
+// engine's own stack, where the JavaScript between two segments runs, and
+// that stack overflows past about a thousand.
+inline constexpr int max_segments = 600;
 
 // Evaluations that may still nest on the current segment. The module has
 // no threads, so this is a plain global.
@@ -32,8 +37,9 @@ public:
 
 // Runs `work(context)` on a fresh engine stack when the page can switch
 // stacks (JavaScript Promise Integration), or here otherwise, and waits for
-// it. `work` must not throw.
-void run_on_fresh_segment(void (*work)(void*), void* context);
+// it; returns false, without running it, when the run has used up its
+// segments. `work` must not throw.
+bool run_on_fresh_segment(void (*work)(void*), void* context);
 
 }  // namespace velk::stack_segments
 

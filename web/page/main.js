@@ -88,6 +88,9 @@ const runner = createRunner({
       value: element('value').textContent,
       stopped: result.stopped,
       millis: result.millis,
+      // The run left its worker unusable (the engine's own stack ran out),
+      // so the page replaced it.
+      restarted: Boolean(result.restart),
     });
   },
 });
@@ -99,7 +102,7 @@ function setStatus(text, kind = '') {
 
 if (!runner.ready) setStatus('Loading the interpreter…', 'loading');
 
-// Resolves to { stdout, stderr, value, stopped, millis } when the run ends.
+// Resolves to { stdout, stderr, value, stopped, millis, restarted } when the run ends.
 function run() {
   if (current) return current.promise;
   let resolve;

@@ -455,21 +455,33 @@ for (const { name, code, fatal } of floodCases) {
   });
 }
 
-check('a runaway recursion stops with a stack overflow, and the next run works', async () => {
-  const page = await sharedPage();
-  const result = await run(page, RUNAWAY_SCRIPT);
-  assert.equal(result.stopped, 'stack_overflow');
-  assert.deepEqual(await outputs(page), { stdout: '', stderr: 'Fatal error: stack overflow\n', value: '' });
-  // The fatal line has no place: nothing in the editor is marked.
-  assert.deepEqual(await diagnosticView(page), {
-    entries: [{ text: 'Fatal error: stack overflow\n', diagnostic: true, kind: 'error' }],
-    marked: {},
-    markers: {},
+// Runaway recursions of several shapes stop on the interpreter's own guard,
+// not on the engine's stack (which would cost the worker).
+const runawayCases = [
+  { name: 'counting up', code: RUNAWAY_SCRIPT },
+  { name: 'a function passing itself on', code: 'f = [p]{ p(p) } f(f)' },
+  { name: 'two calls a level', code: 'f = [ ]{ f() f() }\nf()' },
+  { name: 'in an argument', code: 'f = [n]{ puts(f(n)) } f(0)' },
+];
+
+for (const { name, code } of runawayCases) {
+  check(`a runaway recursion, ${name}, stops with a stack overflow, and the next run works`, async () => {
+    const page = await sharedPage();
+    const result = await run(page, code);
+    assert.equal(result.stopped, 'stack_overflow');
+    assert.equal(result.restarted, false, 'stopped by the interpreter, the worker kept');
+    assert.deepEqual(await outputs(page), { stdout: '', stderr: 'Fatal error: stack overflow\n', value: '' });
+    // The fatal line has no place: nothing in the editor is marked.
+    assert.deepEqual(await diagnosticView(page), {
+      entries: [{ text: 'Fatal error: stack overflow\n', diagnostic: true, kind: 'error' }],
+      marked: {},
+      markers: {},
+    });
+    assert.equal(await state(page), 'done');
+    await run(page, AGAIN_SCRIPT);
+    assert.deepEqual(await outputs(page), AGAIN);
   });
-  assert.equal(await state(page), 'done');
-  await run(page, AGAIN_SCRIPT);
-  assert.deepEqual(await outputs(page), AGAIN);
-});
+}
 
 check('Stop ends a long run at once; Ctrl-Enter then runs the next script', async () => {
   const page = await sharedPage();
