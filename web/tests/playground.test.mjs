@@ -307,6 +307,39 @@ for (const name of exampleNames) {
   });
 }
 
+// The golden corpus's scripts of the language itself (not of the command
+// line, the interactive mode or the limits) give in the page what velk
+// gives. Only text an editor holds as it is can be compared: scripts that
+// are not UTF-8, or hold a carriage return or a NUL byte, are left to the
+// native tests.
+const goldenThemes = ['builtins', 'calls', 'lifetimes', 'parsing', 'resolution', 'scopes', 'text_forms', 'truth'];
+const goldenDir = join(root, 'tests/golden');
+
+function editorText(file) {
+  const bytes = readFileSync(file);
+  const text = new TextDecoder('utf-8', { fatal: false }).decode(bytes);
+  if (Buffer.from(text, 'utf8').compare(bytes) !== 0 || /[\r\0]/.test(text)) return null;
+  return text;
+}
+
+for (const theme of goldenThemes) {
+  check(`golden cases of ${theme}: the page gives what velk gives`, async () => {
+    const page = await sharedPage();
+    const scripts = readdirSync(join(goldenDir, theme)).filter((name) => name.endsWith('.vlk')).sort();
+    const differing = [];
+    let compared = 0;
+    for (const name of scripts) {
+      const code = editorText(join(goldenDir, theme, name));
+      if (code === null) continue;
+      await run(page, code);
+      if (JSON.stringify(await outputs(page)) !== JSON.stringify(native(code))) differing.push(name);
+      ++compared;
+    }
+    assert.ok(compared > 0, `no script of ${theme} could be compared`);
+    assert.deepEqual(differing, []);
+  });
+}
+
 // Diagnostics: the class of each line of #stderr, and the editor's marks
 // (a line with an error and a warning is marked as an error).
 const diagnosticCases = [
