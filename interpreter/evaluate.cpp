@@ -11,6 +11,7 @@
 #include "interpreter/interpreter.h"
 #include "nodes/leaf_tokens.h"
 #include "nodes/scope.h"
+#include "runtime/heartbeat.h"
 #include "runtime/stack_guard.h"
 #include "runtime/stack_segments.h"
 
@@ -39,6 +40,9 @@ constexpr std::size_t inline_values = 2;
 // moves into a part of the finite tree.
 value CVelkInterpreter::evaluate(const CVelkToken& start, block_instance& start_scope) {
     if (stack_guard::trip_if_exhausted()) return value();
+#ifdef VELK_HEARTBEAT
+    heartbeat::count_evaluation();
+#endif
 #ifdef VELK_STACK_SEGMENTS
     stack_segments::level level;
     if (level.segment_full()) return evaluate_on_fresh_segment(start, start_scope);

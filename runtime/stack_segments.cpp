@@ -16,7 +16,7 @@ int segments_in_use = 0;
 }  // namespace velk::stack_segments
 
 extern "C" {
-// Provided by the page (see web/segments.js).
+// Provided by the page (see web/module_imports.js).
 void velk_fresh_segment(void (*work)(void*), void* context);
 
 EMSCRIPTEN_KEEPALIVE void velk_segment_entry(void (*work)(void*), void* context) { work(context); }

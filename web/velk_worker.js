@@ -49,6 +49,7 @@ var Module;
 
   function postDiagnostic(line) {
     if (diagnosticLines >= DIAGNOSTIC_CAP && !line.startsWith('Fatal error')) {
+      if (!diagnosticsTruncated) noteCut('diagnostics');
       diagnosticsTruncated = true;
       return;
     }
@@ -64,18 +65,33 @@ var Module;
     });
   }
 
+  // Says once per run, as soon as it happens, that a cap cut something, so
+  // that a run the page ends still shows it.
+  function noteCut(what) {
+    flushOutput();
+    postMessage({ type: 'truncated', what });
+  }
+
+  // The length of the longest start of `bytes` of at most `room` bytes that
+  // ends between two UTF-8 characters.
+  function characterBoundary(bytes, room) {
+    let end = room;
+    while (end > 0 && (bytes[end] & 0xc0) === 0x80) --end;
+    return end;
+  }
+
   function writeOutput(bytes) {
-    if (outputBytes >= OUTPUT_CAP) {
-      truncated = true;
-      return;
-    }
+    if (truncated) return;
     const room = OUTPUT_CAP - outputBytes;
-    if (bytes.length > room) {
-      bytes = bytes.subarray(0, room);
-      truncated = true;
-    }
+    const cut = bytes.length > room;
+    if (cut) bytes = bytes.subarray(0, characterBoundary(bytes, room));
     outputBytes += bytes.length;
     pendingOutput += outputDecoder.decode(bytes, { stream: true });
+    if (cut) {
+      truncated = true;
+      noteCut('output');
+      return;
+    }
     const now = performance.now();
     if (now - windowStart >= WINDOW_MS) {
       windowStart = now;
@@ -85,6 +101,13 @@ var Module;
       flushOutput();
       ++postsInWindow;
     }
+  }
+
+  // During a run: posts what a flood left gathered once its window is over,
+  // so that a burst of output followed by a long computation shows, and
+  // stays if the page ends the run.
+  function heartbeat() {
+    if (pendingOutput && performance.now() - windowStart >= WINDOW_MS) flushOutput();
   }
 
   function writeDiagnostics(bytes) {
@@ -103,6 +126,7 @@ var Module;
       if (stream === OUTPUT) writeOutput(bytes);
       else if (stream === DIAGNOSTICS) writeDiagnostics(bytes);
     },
+    velkHeartbeat: heartbeat,
     velkFreshSegment(work, context) {
       // Without stack switching the work runs on this stack.
       return instance.exports.velk_segment_entry(work, context);
@@ -183,7 +207,8 @@ var Module;
         : 'Fatal error: ' + String(error && error.message || error).replace(/\n/g, ' ') + '\n'));
     }
     const millis = performance.now() - started;
-    pendingOutput += outputDecoder.decode();
+    // After a cut, a character the cut left half done is not shown.
+    if (!truncated) pendingOutput += outputDecoder.decode();
     flushOutput();
     pendingDiagnostic += diagnosticDecoder.decode();
     if (pendingDiagnostic) postDiagnostic(pendingDiagnostic);

@@ -10,6 +10,8 @@ import { copyLink, linkFor, scriptFromFragment } from './share.js';
 
 const TIME_LIMIT_SECONDS = 5;
 const FIRST_EXAMPLE = 'hello';
+// Chromium opens links of up to 2 MiB.
+const LONGEST_LINK = 2_000_000;
 
 const element = (id) => document.getElementById(id);
 const body = document.body;
@@ -152,6 +154,10 @@ shareButton.addEventListener('click', async () => {
     setStatus('This script holds text that a link cannot carry.', 'failure');
     return;
   }
+  if (link.length > LONGEST_LINK) {
+    setStatus(`This script is too long for a link (${link.length.toLocaleString('en')} characters; browsers open links of up to about 2 million).`, 'failure');
+    return;
+  }
   history.replaceState(null, '', link);
   shareField.value = link;
   shareBox.hidden = false;
@@ -166,7 +172,8 @@ window.addEventListener('hashchange', () => {
   if (!script) return;
   editor.setCode(script.code);
   examplesMenu.value = '';
-  if (script.run) run();
+  // A run going on ends first; the new script runs after it.
+  if (script.run) (current ? current.promise : Promise.resolve()).then(() => run());
 });
 
 window.velkPlayground = {

@@ -6,7 +6,9 @@ const WORKER_URL = 'velk_worker.js';
 
 // handlers: onReady(jspi), onStdout(text), onDiagnostic(diagnostic),
 // onDone(result), onFailure(message). result is the worker's last message:
-// { value, stopped, millis, truncated, diagnosticsTruncated }.
+// { value, stopped, millis, truncated, diagnosticsTruncated, restart }; the
+// two cut flags are also kept from the worker's 'truncated' messages, for a
+// run the page ends.
 export function createRunner({ timeLimitMs, ...handlers }) {
   let worker = null;
   let ready = false;
@@ -14,6 +16,7 @@ export function createRunner({ timeLimitMs, ...handlers }) {
   let waiting = null; // the code of a run waiting for the worker
   let startedAt = 0;
   let timer = 0;
+  let cuts = { truncated: false, diagnosticsTruncated: false };
 
   function startWorker() {
     ready = false;
@@ -36,6 +39,7 @@ export function createRunner({ timeLimitMs, ...handlers }) {
   }
 
   function post(code) {
+    cuts = { truncated: false, diagnosticsTruncated: false };
     startedAt = performance.now();
     timer = setTimeout(() => abort('time_limit'), timeLimitMs);
     worker.postMessage({ type: 'run', code });
@@ -64,6 +68,10 @@ export function createRunner({ timeLimitMs, ...handlers }) {
         break;
       case 'diagnostic':
         if (running) handlers.onDiagnostic(message);
+        break;
+      case 'truncated':
+        if (message.what === 'output') cuts.truncated = true;
+        if (message.what === 'diagnostics') cuts.diagnosticsTruncated = true;
         break;
       case 'done':
         if (!running) break;
@@ -98,7 +106,7 @@ export function createRunner({ timeLimitMs, ...handlers }) {
       column: null,
       severity: 'error',
     });
-    finish({ value: null, stopped: reason, millis, truncated: false });
+    finish({ value: null, stopped: reason, millis, ...cuts });
   }
 
   startWorker();

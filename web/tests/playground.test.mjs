@@ -32,18 +32,21 @@ const TIME_LIMIT_MS = 5000;
 
 // A computation far longer than the time limit: naive fib(40) makes about
 // 300 million calls.
-const SLOW_SCRIPT = `puts("started")
-puts("computing")
-fib = [n]{
+// A burst of output (more lines than the worker posts one by one), then a
+// computation far longer than the time limit: naive fib(40) makes about 300
+// million calls. The page shows the burst while the run goes on, and keeps
+// it when the run is stopped.
+const SLOW_FIB = `fib = [n]{
     if(mathsub(n, 1), {
         if(mathsub(n, 2), { mathadd(fib(mathsub(n, 1)), fib(mathsub(n, 2))) }, { 1 })
     }, { 1 })
 }
 fib(40)
 `;
-// What SLOW_SCRIPT prints before its long computation: the page shows it
-// while the run goes on, and keeps it when the run is stopped.
-const SLOW_OUTPUT = 'started\ncomputing\n';
+const SLOW_SCRIPT = `count = [n]{ puts("line ", n) if(n, { count(mathsub(n, 1)) }, { 0 }) }
+count(199)
+${SLOW_FIB}`;
+const SLOW_OUTPUT = Array.from({ length: 200 }, (_, index) => `line ${199 - index}\n`).join('');
 const RUNAWAY_SCRIPT = 'f = [n]{ f(mathadd(n, 1)) } f(0)';
 const AGAIN_SCRIPT = 'puts("again")';
 const AGAIN = { stdout: 'again\n', stderr: '', value: '1' };
@@ -488,6 +491,72 @@ for (const { name, code, fatal } of floodCases) {
   });
 }
 
+// The 4 MiB cap on printed text: the page keeps exactly the first 4 MiB (cut
+// between two characters), says so outside the outputs, and keeps both when
+// the run is then stopped; the same for the 10,000-line cap on diagnostics.
+const CAP = 4 * 1024 * 1024;
+// The longest start of `text` whose UTF-8 takes at most `size` bytes.
+function utf8Prefix(text, size) {
+  const bytes = Buffer.from(text, 'utf8');
+  let end = Math.min(size, bytes.length);
+  while (end > 0 && end < bytes.length && (bytes[end] & 0xc0) === 0x80) --end;
+  return bytes.subarray(0, end).toString('utf8');
+}
+const manyLines = 'y'.repeat(100);
+const wideText = 'x' + 'é'.repeat(500000);
+const capCases = [
+  {
+    name: 'printed text, then a long computation stopped',
+    code: `s = "${manyLines}"\nf = [n]{ if(n, { puts(s) f(mathsub(n, 1)) }, { 0 }) }\nf(45000)\n${SLOW_FIB}`,
+    stop: true,
+    stdout: utf8Prefix(`${manyLines}\n`.repeat(45000), CAP),
+    note: /Output cut at 4 MB/,
+  },
+  {
+    name: 'two-byte characters across the cut',
+    code: `s = "${wideText}"\nputs(s) puts(s) puts(s) puts(s) puts(s)\n1\n`,
+    stdout: utf8Prefix(`${wideText}\n`.repeat(5), CAP),
+    note: /Output cut at 4 MB/,
+  },
+  {
+    name: 'diagnostics, then a long computation stopped',
+    code: 'f = [n]{ nope if(n, { f(mathsub(n, 1)) f(mathsub(n, 1)) }, { 0 }) }\nf(40)\n',
+    stop: true,
+    stderr: 'Runtime error: Unknown variable\n'.repeat(10000) + 'Fatal error: interrupted\n',
+    note: /Diagnostics cut at 10,000 lines/,
+  },
+];
+
+for (const { name, code, stop, stdout, stderr, note } of capCases) {
+  check(`the output caps, ${name}`, async () => {
+    const page = await sharedPage();
+    let shown;
+    if (stop) {
+      await page.evaluate((text) => {
+        window.velkPlayground.setCode(text);
+        window.velkPlayground.run();
+      }, code);
+      await page.waitForFunction(
+        ([what, size]) => document.getElementById(what).textContent.length >= size || document.body.dataset.state === 'done',
+        stdout ? ['stdout', stdout.length] : ['stderr', stderr.length - 'Fatal error: interrupted\n'.length],
+        { polling: 200 });
+      shown = await runBy(page, () => page.click('#stop'));
+    } else {
+      await run(page, code);
+      shown = await outputs(page);
+    }
+    if (stdout !== undefined) {
+      assert.equal(shown.stdout.length, stdout.length, 'as much printed text');
+      assert.ok(shown.stdout === stdout, 'the first 4 MiB, cut between two characters');
+      assert.ok(!shown.stdout.includes('\uFFFD'));
+    }
+    if (stderr !== undefined) assert.ok(shown.stderr === stderr, 'the first 10,000 lines and the fatal line');
+    assert.match(await page.locator('#note').textContent(), note);
+    await run(page, AGAIN_SCRIPT);
+    assert.deepEqual(await outputs(page), AGAIN);
+  }, 90000);
+}
+
 // Runaway recursions of several shapes stop on the interpreter's own guard,
 // not on the engine's stack (which would cost the worker).
 const runawayCases = [
@@ -615,6 +684,42 @@ check('Share gives the link to the current script, in the field and the clipboar
   const opened = await open(expected.slice(base.length));
   assert.equal(await opened.evaluate(() => window.velkPlayground.getCode()), LINKED_SCRIPT);
   await opened.close();
+});
+
+check('Share refuses a script too long for a link a browser opens', async () => {
+  const page = await open();
+  await page.evaluate((code) => window.velkPlayground.setCode(code), `puts("${'é'.repeat(400000)}")`);
+  await page.click('#share');
+  await page.waitForFunction(() => /too long for a link/.test(document.getElementById('status').textContent));
+  assert.equal(await page.locator('#share-link').inputValue(), '');
+  assert.equal(await page.evaluate(() => location.hash), '');
+  await page.close();
+});
+
+check('a #code=...&run link followed during a run runs once that run ends', async () => {
+  const page = await sharedPage();
+  await page.evaluate((code) => {
+    window.velkPlayground.setCode(code);
+    window.velkPlayground.run();
+  }, SLOW_SCRIPT);
+  await page.waitForFunction((text) => document.getElementById('stdout').textContent === text, SLOW_OUTPUT);
+  await page.evaluate((hash) => {
+    location.hash = hash;
+  }, `#code=${encodeURIComponent(AGAIN_SCRIPT)}&run`);
+  await page.waitForFunction((text) => window.velkPlayground.getCode() === text, AGAIN_SCRIPT);
+  await page.evaluate(() => {
+    window.velkTestLinked = new Promise((resolve) => {
+      let stops = 0;
+      new MutationObserver((changes, observer) => {
+        if (document.body.dataset.state !== 'done' || ++stops < 2) return;
+        observer.disconnect();
+        resolve(document.getElementById('stdout').textContent);
+      }).observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
+    });
+  });
+  await page.click('#stop');
+  assert.equal(await page.evaluate(() => window.velkTestLinked), AGAIN.stdout);
+  await page.evaluate(() => history.replaceState(null, '', location.pathname));
 });
 
 check('at 375 px wide the page does not scroll sideways and runs', async () => {
