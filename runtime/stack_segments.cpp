@@ -5,16 +5,6 @@
 
 #include <emscripten/emscripten.h>
 
-namespace velk::stack_segments {
-
-int levels_left = levels_per_segment;
-
-namespace {
-int segments_in_use = 0;
-}  // namespace
-
-}  // namespace velk::stack_segments
-
 extern "C" {
 // Provided by the page (see web/module_imports.js).
 void velk_fresh_segment(void (*work)(void*), void* context);
@@ -23,6 +13,12 @@ EMSCRIPTEN_KEEPALIVE void velk_segment_entry(void (*work)(void*), void* context)
 }
 
 namespace velk::stack_segments {
+
+int levels_left = levels_per_segment;
+
+namespace {
+int segments_in_use = 0;
+}  // namespace
 
 bool run_on_fresh_segment(void (*work)(void*), void* context) {
     if (segments_in_use >= max_segments) return false;

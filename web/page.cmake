@@ -6,9 +6,6 @@
 # (and the same for what it newly depends on), list each tarball in
 # package.json as file:vendor/npm/..., then `npm install` in web/ to
 # write package-lock.json, and remove the tarballs no longer listed.
-if(NOT DEFINED VELK_PLAYGROUND_DIR)
-  set(VELK_PLAYGROUND_DIR ${CMAKE_BINARY_DIR}/playground)
-endif()
 
 # Host tools: a cross toolchain (emcmake) may point the search elsewhere.
 find_program(NODE_EXECUTABLE NAMES node nodejs REQUIRED NO_CMAKE_FIND_ROOT_PATH)
