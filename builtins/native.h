@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "builtins/builtin_list.h"
 #include "nodes/closure.h"
 #include "runtime/source_position.h"
 
@@ -52,6 +53,10 @@ struct builtin_row {
 // The built-ins in registration order; a built-in value is its index here.
 std::span<const builtin_row> builtin_table();
 
-enum builtin_id : std::uint32_t { BUILTIN_IF, BUILTIN_MATHADD, BUILTIN_MATHSUB, BUILTIN_MATHMUL, BUILTIN_PUTS };
+// The index of each built-in in builtin_table(), from builtins/builtin_list.h:
+// BUILTIN_IF, BUILTIN_MATHADD, ...; BUILTIN_COUNT is how many there are.
+#define VELK_BUILTIN_ID(name, id, routine, evaluates) BUILTIN_##id,
+enum builtin_id : std::uint32_t { VELK_BUILTINS(VELK_BUILTIN_ID) BUILTIN_COUNT };
+#undef VELK_BUILTIN_ID
 
 }  // namespace velk::core

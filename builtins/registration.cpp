@@ -7,13 +7,18 @@
 namespace velk::core {
 namespace {
 
-constexpr std::array<builtin_row, 5> rows{{
-    {"if", builtin_if, false},
-    {"mathadd", builtin_mathadd, true},
-    {"mathsub", builtin_mathsub, true},
-    {"mathmul", builtin_mathmul, true},
-    {"puts", builtin_puts, true},
-}};
+// One row for each entry of builtins/builtin_list.h, in its order, so that a
+// row's index is the built-in's builtin_id.
+#define VELK_BUILTIN_ROW(name, id, routine, evaluates) builtin_row{#name, routine, evaluates},
+constexpr std::array rows{VELK_BUILTINS(VELK_BUILTIN_ROW)};
+#undef VELK_BUILTIN_ROW
+
+static_assert(rows.size() == BUILTIN_COUNT, "one row for each builtin_id");
+// Each builtin_id indexes its own row.
+#define VELK_BUILTIN_CHECK(word, id, routine, evaluates) \
+    static_assert(rows[BUILTIN_##id].name == #word && rows[BUILTIN_##id].entry == &(routine));
+VELK_BUILTINS(VELK_BUILTIN_CHECK)
+#undef VELK_BUILTIN_CHECK
 
 }  // namespace
 
