@@ -9,6 +9,7 @@
 #include "nodes/composite_tokens.h"
 #include "nodes/value_text.h"
 #include "runtime/hot_path.h"
+#include "runtime/messages.h"
 #include "runtime/source_position.h"
 #include "runtime/stack_guard.h"
 
@@ -24,7 +25,7 @@ VELK_HOT_INLINE inline const CVelkToken* choose_branch(Host& host, std::span<con
                                                        bool form_checked = false) {
     const std::size_t count = arguments.size();
     if (!form_checked && !has_if_form(arguments)) {
-        result = host.report_error("Runtime error: invalid arguments to if()\n", where);
+        result = host.report_error(messages::invalid_if_arguments, where);
         return nullptr;
     }
     // Routines are given no scope of their own: the condition runs where the

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "nodes/value.h"
+#include "runtime/messages.h"
 #include "runtime/source_position.h"
 
 namespace velk::core {
@@ -24,7 +25,7 @@ value fold_numbers(Host& host, std::span<const value> arguments, source_position
         if (argument.is_integer())
             accumulator = combine(accumulator, bits(argument.as_integer()));
         else
-            host.report_warning("Runtime warning: Math operation on non-numeric type\n", where);
+            host.report_warning(messages::non_numeric_math_operand, where);
     }
     return value::integer(wrap(accumulator));
 }
@@ -45,7 +46,7 @@ template <class Host>
 value subtract_numbers(Host& host, std::span<const value> arguments, source_position where) {
     using namespace math_detail;
     if (arguments.size() != 2 || !arguments[0].is_integer() || !arguments[1].is_integer())
-        return host.report_error("Runtime error: called mathsub() with invalid arguments\n", where);
+        return host.report_error(messages::invalid_mathsub_arguments, where);
     return value::integer(wrap(bits(arguments[0].as_integer()) - bits(arguments[1].as_integer())));
 }
 

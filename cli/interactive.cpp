@@ -8,26 +8,16 @@
 
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "cli/input_session.h"
 #include "cli/line_reader.h"
 #include "cli/signals.h"
-#include "cli/source_file.h"
 #include "cli/terminal_sink.h"
 
 namespace velk {
 
 int run_interactive(velk::interpreter& vm, const interactive_settings& settings) {
-    std::optional<std::string> script;
-    if (settings.script_path) {
-        script = read_source_file(settings.script_path);
-        if (!script) {
-            std::printf("Fatal error opening file \"%s\".", settings.script_path);
-            return 1;
-        }
-    }
     vm.set_locations(settings.locate);
     if (isatty(STDOUT_FILENO)) {
         // Everything the session writes through stdio is flushed before a
@@ -42,7 +32,7 @@ int run_interactive(velk::interpreter& vm, const interactive_settings& settings)
     input_session session([&signals](std::string_view source, std::string_view name,
                                      std::uint32_t first_line) { return signals.run(source, name, first_line); },
                           values);
-    if (script) session.run_script(*script, settings.script_path);
+    if (settings.script) session.run_script(settings.script->text, settings.script->name);
 
     const bool prompts = isatty(STDIN_FILENO);
     // Line editing draws on the terminal: only when the output is one too.

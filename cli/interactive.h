@@ -3,13 +3,15 @@
 // interpreter, so that names bound by one input stay bound for the next.
 #pragma once
 
+#include "cli/script_loader.h"
 #include "velk/velk.h"
 
 namespace velk {
 
 struct interactive_settings {
-    // A script to run before the first input (none when null).
-    const char* script_path = nullptr;
+    // The script to run before the first input, loaded by cli::load_script
+    // as for every other mode (none when null).
+    const cli::script* script = nullptr;
     // Diagnostics start with their place: "<stdin>:LINE:COLUMN: ".
     bool locate = false;
 };

@@ -12,6 +12,7 @@
 #include "cli/script_loader.h"
 #include "cli/signals.h"
 #include "interpreter/console.h"
+#include "runtime/messages.h"
 #include "velk/velk.h"
 
 namespace {
@@ -34,17 +35,23 @@ int carry_out(const options& given, velk::console& streams) {
     vm.set_locations(given.locate);
     if (given.memory_limit) vm.set_memory_limit(*given.memory_limit);
     vm.set_time_limit(given.time_limit);
-    if (given.what == action::interactive) {
+    // Every mode loads its script here, the same way. A session reads its
+    // inputs from standard input, so a file or the text of -e runs before
+    // them, and "-i -" is a session without a script, as "-i" is.
+    const bool interactive = given.what == action::interactive;
+    std::optional<script> loaded;
+    if (!interactive || given.source == source_kind::file || given.source == source_kind::text) {
+        loaded = load_script(given);
+        if (!loaded) {
+            streams.output().write(velk::messages::cannot_open_script(given.script));
+            return 1;
+        }
+    }
+    if (interactive) {
         velk::interactive_settings settings;
-        settings.script_path = given.source == source_kind::file ? given.script.c_str() : nullptr;
+        settings.script = loaded ? &*loaded : nullptr;
         settings.locate = given.locate;
         return velk::run_interactive(vm, settings);
-    }
-
-    const std::optional<script> loaded = load_script(given);
-    if (!loaded) {
-        streams.output().write("Fatal error opening file \"" + given.script + "\".");
-        return 1;
     }
     if (given.what == action::check) return check_script(vm, *loaded);
     return run_script(vm, streams, *loaded, given.strict);
@@ -56,7 +63,7 @@ int after_output(velk::console& streams, int status) {
     streams.output().flush();
     const int error = streams.output_error();
     if (error == 0) return status;
-    streams.diagnostics().write("Fatal error: cannot write output (" + std::string(std::strerror(error)) + ")\n");
+    streams.diagnostics().write(velk::messages::cannot_write_output(std::strerror(error)));
     streams.diagnostics().flush();
     return 1;
 }

@@ -16,7 +16,8 @@ struct script {
 
 // The script of a file, standard input or -e; no script when the file or
 // standard input cannot be read (or the options name no script). A first
-// line starting with "#!" in a file or standard input is blanked.
+// line starting with "#!" in a file or standard input is blanked. Every mode
+// reads its script through this, -i's file included.
 std::optional<script> load_script(const options& given);
 
 // Removes the bytes of a first line that starts with "#!", keeping its line

@@ -17,6 +17,7 @@
 #include "interpreter/value_access.h"
 #include "nodes/value_text.h"
 #include "runtime/large_stack.h"
+#include "runtime/messages.h"
 #include "runtime/node_pool.h"
 #include "runtime/stack_guard.h"
 #include "velk/velk.h"
@@ -61,9 +62,7 @@ class run_in_progress {
 public:
     // `entry` names the entry point refused, for the error's text.
     run_in_progress(bool& running, const char* entry) : running_(running) {
-        if (running_)
-            throw std::logic_error(std::string("velk::interpreter::") + entry +
-                                   ": called during a run of the same interpreter");
+        if (running_) throw std::logic_error(messages::run_during_run(entry));
         running_ = true;
     }
     ~run_in_progress() { running_ = false; }
@@ -131,15 +130,15 @@ void interpreter::interrupt() noexcept {
 
 namespace {
 
-const char* fatal_line(stop_reason reason) {
+std::string_view fatal_line(stop_reason reason) {
     switch (reason) {
-    case stop_reason::stack_overflow: return "Fatal error: stack overflow\n";
-    case stop_reason::interrupted: return "Fatal error: interrupted\n";
-    case stop_reason::out_of_memory: return "Fatal error: out of memory\n";
-    case stop_reason::time_limit: return "Fatal error: time limit exceeded\n";
+    case stop_reason::stack_overflow: return messages::stack_overflow;
+    case stop_reason::interrupted: return messages::interrupted;
+    case stop_reason::out_of_memory: return messages::out_of_memory;
+    case stop_reason::time_limit: return messages::time_limit_exceeded;
     case stop_reason::none: break;
     }
-    return "";
+    return {};
 }
 
 }  // namespace
@@ -230,7 +229,7 @@ std::size_t interpreter::check(std::string_view source, std::string_view name, s
 }
 
 void interpreter::define(std::string_view name, host_function function) {
-    if (!function) throw std::invalid_argument("velk::interpreter::define: empty function");
+    if (!function) throw std::invalid_argument(std::string(messages::empty_host_function));
     core::CVelkInterpreter& engine = state_->core;
     bind_in_root(engine.root(), name, core::value::builtin(engine.host_functions().add(std::move(function))));
 }

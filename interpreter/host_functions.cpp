@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "interpreter/value_access.h"
+#include "runtime/messages.h"
 #include "runtime/stack_guard.h"
 
 namespace velk::core {
@@ -55,8 +56,8 @@ bool invoke(const velk::host_function& function, std::span<const value> argument
 
 // The diagnostic line for a host function's error, whatever the message holds.
 std::string error_line(std::string_view message) {
-    if (message.empty()) message = "host function failed";
-    std::string line = "Runtime error: ";
+    if (message.empty()) message = messages::host_function_failed;
+    std::string line(messages::host_error_prefix);
     const std::size_t start = line.size();
     line += message;
     std::replace_if(
@@ -78,7 +79,7 @@ value host_function_registry::call(std::uint32_t id, std::span<const value> argu
                                    scope_link& scope, source_position where) const {
     const std::size_t index = id - builtin_table().size();
     // A function value of another interpreter means nothing here.
-    if (index >= functions_.size()) return host.report_error("Runtime error: Tried to call a non-function\n", where);
+    if (index >= functions_.size()) return host.report_error(messages::not_a_function, where);
     velk::value result;
     std::string error_text;
     const bool done = invoke(functions_[index], arguments, result, error_text);

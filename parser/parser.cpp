@@ -12,6 +12,7 @@
 
 #include "nodes/composite_tokens.h"
 #include "nodes/leaf_tokens.h"
+#include "runtime/messages.h"
 #include "runtime/stack_guard.h"
 
 namespace velk::core {
@@ -43,13 +44,13 @@ owned<token_body> source_reader::read_block(source_position opened) {
         if (!token) continue;
         if (token->kind_code == KIND_MSG) {
             if (is_msg(*token, MSG_CLOSE_BRACE)) return block;
-            diagnostics_.report("Unknown message type\n", static_cast<const token_msg&>(*token).where);
+            diagnostics_.report(messages::unexpected_in_block, static_cast<const token_msg&>(*token).where);
             continue;
         }
         block->statements.push_back(std::move(token));
     } while (!at_end());
     if (report_unclosed_ && opened.line != 0 && !stack_guard::tripped())
-        diagnostics_.report("Syntax error: unterminated block\n", opened);
+        diagnostics_.report(messages::unterminated_block, opened);
     return block;
 }
 
@@ -88,7 +89,7 @@ node_ptr source_reader::read_string() {
     std::size_t close = source_.find('"', start);
     if (close == std::string_view::npos) {
         pos_ = source_.size();
-        return report_syntax_error("Syntax error: unterminated string literal\n", quote);
+        return report_syntax_error(messages::unterminated_string, quote);
     }
     pos_ = close + 1;
     return make_node<token_string>(std::string(source_.substr(start, close - start)));
@@ -106,7 +107,7 @@ node_ptr source_reader::read_integer() {
             value = INT32_MAX;
         }
     }
-    if (!in_range) return report_syntax_error("Syntax error: integer literal out of range\n", start);
+    if (!in_range) return report_syntax_error(messages::integer_out_of_range, start);
     return make_node<token_num>(static_cast<std::int32_t>(value));
 }
 
@@ -127,7 +128,7 @@ node_ptr source_reader::read_definition() {
     if (!name.empty()) definition->param_names.push_back(std::move(name));
     if (!at_end()) ++pos_;  // the "]"
     skip_blanks();
-    if (at_end() || current() != '{') return report_syntax_error("Syntax error: Invalid function definition\n", pos_);
+    if (at_end() || current() != '{') return report_syntax_error(messages::invalid_definition, pos_);
     const source_position brace = place(pos_++);
     definition->block = read_block(brace);
     return definition;
@@ -139,7 +140,7 @@ node_ptr source_reader::read_identifier() {
     while (!at_end() && is_letter(current())) ++pos_;
     if (pos_ == start) {
         ++pos_;  // step over the byte, or the reader would stop on it for ever
-        return report_syntax_error("Syntax error: invalid CVelkToken\n", start);
+        return report_syntax_error(messages::invalid_token, start);
     }
     const source_position where = place(start);
     std::string name(source_.substr(start, pos_ - start));
@@ -175,13 +176,13 @@ node_ptr source_reader::read_call_arguments(std::string name, source_position wh
         if (is_msg(*token, MSG_COMMA)) continue;
         if (is_msg(*token, MSG_CLOSE_PAREN)) return call;
         const source_position fault = static_cast<const token_msg&>(*token).where;
-        diagnostics_.report("Syntax error: unknown object while parsing function call\n", fault);
+        diagnostics_.report(messages::unexpected_in_call, fault);
         return make_node<token_msg>(MSG_ERROR, fault);
     }
 }
 
 node_ptr source_reader::unterminated_call(source_position where) {
-    diagnostics_.report("Syntax error: unterminated function call\n", where);
+    diagnostics_.report(messages::unterminated_call, where);
     return make_node<token_msg>(MSG_ERROR, where);
 }
 
