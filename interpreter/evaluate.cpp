@@ -10,8 +10,9 @@
 #include "builtins/math.h"
 #include "interpreter/interpreter.h"
 #include "nodes/leaf_tokens.h"
-#include "nodes/scope.h"
+#include "nodes/lookup.h"
 #include "runtime/heartbeat.h"
+#include "runtime/messages.h"
 #include "runtime/stack_guard.h"
 #include "runtime/stack_segments.h"
 
@@ -67,9 +68,9 @@ value CVelkInterpreter::evaluate(const CVelkToken& start, block_instance& start_
         case KIND_FNCALL: {
             const auto& call = *static_cast<const token_fncall*>(node);
             const value* callee = find_binding(*scope, call.site, root_);
-            if (!callee || !*callee) return report_error("Runtime error: Unknown function\n", call.where);
+            if (!callee || !*callee) return report_error(messages::unknown_function, call.where);
             if (callee->is_function()) return call_user(*callee, call, *scope);
-            if (!callee->is_builtin()) return report_error("Runtime error: Tried to call a non-function\n", call.where);
+            if (!callee->is_builtin()) return report_error(messages::not_a_function, call.where);
             // The commonest built-ins run here directly, without an argument
             // list; only the routine is kept, as the arguments may rebind
             // the name.
@@ -84,7 +85,7 @@ value CVelkInterpreter::evaluate(const CVelkToken& start, block_instance& start_
             return call_builtin(id, call, *scope);
         }
         case KIND_ASSIGN: return evaluate_assignment(*static_cast<const token_assign*>(node), *scope);
-        default: return report_error("Runtime error: Invalid object in AST\n", place_of(*node));
+        default: return report_error(messages::invalid_node, place_of(*node));
         }
     }
 }
@@ -120,7 +121,7 @@ value CVelkInterpreter::evaluate_on_fresh_segment(const CVelkToken& node, block_
 #endif
 
 value CVelkInterpreter::evaluate_assignment(const token_assign& assignment, block_instance& scope) {
-    if (!assignment.source_node) return report_error("Runtime error: Assignment without a value\n", assignment.where);
+    if (!assignment.source_node) return report_error(messages::assignment_without_value, assignment.where);
     bind_variable(scope, assignment.site, assignment.source_node->clone(scope), root_);
     return assignment.source_node->clone(scope);
 }
@@ -134,8 +135,7 @@ VELK_HOT_INLINE inline value CVelkInterpreter::call_user(const value& bound, con
     closure& function = *bound.as_function();
     const token_fndef& definition = function.function_definition();
     const std::size_t count = call.arguments.size();
-    if (definition.param_names.size() != count)
-        return report_error("Runtime error: Invalid signature for function call\n", call.where);
+    if (definition.param_names.size() != count) return report_error(messages::wrong_argument_count, call.where);
     call_frame frame(function, definition.frame_names.size());
     for (std::size_t i = 0; i < count; ++i)
         frame.slots[definition.param_slots[i]] = evaluate_argument(*call.arguments[i], scope);

@@ -36,7 +36,8 @@ value CVelkInterpreter::execute_source(std::string_view text, std::uint32_t firs
     // (with the parsed tree) when the script ends.
     const token_body& block = *top;
     const value script = make_closure(std::move(top), block, nullptr, root_);
-    // Also when the run is left by an exception (a host's sink, memory).
+    // Load-bearing (evaluation is exception-safe): also when the run is left
+    // by an exception (a host's sink, memory), what it bound stays bound.
     struct keeper {
         CVelkInterpreter& interpreter;
         block_instance& top_block;

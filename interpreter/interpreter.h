@@ -8,9 +8,10 @@
 #include "builtins/native.h"
 #include "interpreter/host_functions.h"
 #include "nodes/leaf_tokens.h"
-#include "nodes/scope.h"
+#include "nodes/lookup.h"
 #include "runtime/diagnostics.h"
 #include "runtime/hot_path.h"
+#include "runtime/messages.h"
 #include "runtime/stack_guard.h"
 #include "runtime/stack_segments.h"
 #include "velk/sinks.h"
@@ -85,7 +86,7 @@ private:
     }
     VELK_HOT_INLINE value evaluate_reference(const token_varname& reference, block_instance& scope) {
         const value* bound = find_binding(scope, reference.site, root_);
-        if (!bound || !*bound) return report_error("Runtime error: Unknown variable\n", reference.where);
+        if (!bound || !*bound) return report_error(messages::unknown_variable, reference.where);
         return clone_value(*bound, scope);
     }
 #ifdef VELK_STACK_SEGMENTS

@@ -28,9 +28,9 @@ struct value_access {
     // also for nothing.
     static core::value share(const core::value& item) noexcept { return item ? item.share() : core::value(); }
     // A core value for `item`, to bind or hand to a script: what a variable
-    // reference to it would yield. A function value is copied with its
-    // tables and the copy hangs from `scope`, so that a function bound in a
-    // script has no owner but its binding (and its running calls). The
+    // reference to it would yield. Load-bearing: a function value is copied
+    // with its tables and the copy hangs from `scope`, so that a function
+    // bound in a script has no owner but its binding (and its running calls). The
     // message of an error is dropped.
     static core::value to_core(const velk::value& item, core::scope_link& scope);
     // The message of a value made by velk::value::error, or null.

@@ -1,8 +1,7 @@
 // velk node model: function values and their tables: making, copying and
-// deleting them, and hanging scopes from one another.
+// deleting them.
 #include "nodes/closure.h"
 
-#include <atomic>
 #include <new>
 #include <type_traits>
 
@@ -13,85 +12,6 @@ namespace velk::core {
 
 static_assert(std::is_base_of_v<counted, closure>, "a value finds a closure's count at its start");
 static_assert(sizeof(void*) != 8 || sizeof(closure) <= 120, "see closure::is_function");
-
-namespace {
-// Bumped whenever a deleted scope hands what hung from it to its parent.
-std::atomic<std::uint64_t> rehang_epoch{1};
-
-const token_body* unit_of(const scope_link& scope) {
-    if (scope.kind == scope_link::kind_t::block) return static_cast<const block_instance&>(scope).owner->top.code;
-    if (scope.kind == scope_link::kind_t::frame) return static_cast<const call_frame&>(scope).running->top.code;
-    return nullptr;
-}
-}  // namespace
-
-void scope_link::move_hanging_to(scope_link* target) {
-    if (!first_hanging) return;
-    rehang_epoch.fetch_add(1, std::memory_order_relaxed);
-    bump_lookup_epoch();
-    while (first_hanging) first_hanging->hang_from(target);
-}
-
-scope_link* unit_exit(scope_link& at) {
-    const token_body* unit = unit_of(at);
-    const std::uint64_t epoch = rehang_epoch.load(std::memory_order_relaxed);
-    work_lists* lists = work_lists::of_this_thread();
-    if (!lists) throw std::bad_alloc();
-    std::vector<closure*>& visited = lists->visited;
-    visited.clear();
-    scope_link* next = &at;
-    // Walk outward through the scopes of `unit`, using and then filling the
-    // cache of each function value met.
-    while (next && unit_of(*next) == unit) {
-        closure* owner = nullptr;
-        if (next->kind == scope_link::kind_t::block) {
-            owner = static_cast<block_instance*>(next)->owner;
-            if (owner->exit_epoch == epoch) {
-                next = owner->exit_cache;
-                break;
-            }
-            visited.push_back(owner);
-            next = owner->top.parent;
-        } else {
-            next = static_cast<call_frame*>(next)->run_head->parent;
-        }
-    }
-    for (closure* owner : visited) {
-        owner->exit_cache = next;
-        owner->exit_epoch = epoch;
-    }
-    return next;
-}
-
-root_scope::~root_scope() {
-    slots.clear();
-    if (first_hanging) bump_lookup_epoch();
-    while (first_hanging) first_hanging->hang_from(nullptr);
-}
-
-namespace {
-
-value* make_slots(std::size_t count) {
-    if (count == 0) return nullptr;
-    void* memory = node_pool::allocate(count * sizeof(value));
-    return new (memory) value[count];
-}
-
-void release_slots(value* slots, std::size_t count) {
-    if (!slots) return;
-    for (std::size_t i = 0; i < count; ++i) slots[i].~value();
-    node_pool::release(slots, count * sizeof(value));
-}
-
-}  // namespace
-
-block_instance::block_instance(const token_body& block, closure& function)
-    : scope_link(kind_t::block), code(&block), owner(&function), slots(make_slots(block.assigns.size())) {}
-
-block_instance::~block_instance() {
-    hang_from(nullptr);
-    release_slots(slots, code->assigns.size());
-}
 
 closure::closure(node_ptr code_node, const token_body& top_block, const token_fndef* definition_node)
     : is_function(definition_node != nullptr), code(std::move(code_node)), top(top_block, *this) {}
@@ -154,8 +74,10 @@ namespace {
 
 void destroy_function(closure* function) noexcept {
     auto delete_one = [](closure* next) {
-        // The function is not running (a running call holds it), so its top
-        // block hangs from a scope that outlives it.
+        // Load-bearing (no link ever reaches a deleted scope): the function
+        // is not running (a running call holds it), so its top block hangs
+        // from a scope that outlives it, and what hangs from any of its
+        // blocks is hung there.
         scope_link* heir = next->top.parent;
         next->top.move_hanging_to(heir);
         if (next->nested)

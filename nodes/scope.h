@@ -1,55 +1,95 @@
-// velk node model: looking names up and binding them. A lookup goes from a
-// scope outward along the chain of scopes and stops at the nearest binding;
-// binding replaces the nearest binding that holds a value, or creates one in
-// the given scope.
+// velk node model: the chain of scopes a lookup walks. Every place a binding
+// can live is a scope_link: the root_scope, a block_instance (the table of
+// one block of a function value or of the script) or a call_frame
+// (nodes/call_frame.h). Each has a parent and a list of the scopes hanging
+// from it. How lookups walk the chain is in nodes/lookup.h.
 #pragma once
 
-#include "nodes/closure.h"
+#include <cstdint>
+#include <vector>
+
+#include "nodes/composite_tokens.h"
+#include "nodes/value.h"
+#include "runtime/build_kind.h"
 #include "runtime/hot_path.h"
 
 namespace velk::core {
 
-// Goes on from `at` (any scope) outward. `cache`, when given, is the site
-// whose one-entry cache serves the first block of another function met.
-value* search_outward(scope_link* at, symbol name, const name_site* cache, root_scope& root);
+// Invariants (checked by VELK_ASSERT in checked builds): a scope with a
+// parent is in its parent's list of hanging scopes exactly once, and one
+// without a parent is in no list; the links of the list are consistent
+// (prev->next == this, next->prev == this).
+struct scope_link {
+    enum class kind_t : std::uint8_t { root, block, frame };
 
-// The nearest binding of the site's name seen from `scope`, or null. A
-// binding that holds nothing (the root's empty slot, or a parameter that
-// received nothing) ends the search as well.
-VELK_HOT_INLINE inline value* find_binding(block_instance& scope, const name_site& site, root_scope& root) {
-    // Why this is exact: only assignments and parameters bind names outside
-    // the root, and the resolver marks every name they bind.
-    if (!root.symbols.may_be_bound_outside_root(site.name)) return &root.slots[site.name];
-    closure& owner = *scope.owner;
-    // Why this is exact: a block of this function can hold the name only if
-    // it assigns it, and the blocks enclosing the site have all run.
-    for (const slot_address& candidate : site.candidates) {
-        value& slot = owner.instance(candidate.block).slots[candidate.slot];
-        if (slot) return &slot;
-    }
-    if (owner.is_function) {
-        // Code of a function runs only in a call of it, so its top block
-        // hangs from the frame of the newest call.
-        auto* frame = static_cast<call_frame*>(owner.top.parent);
-        if (site.frame_slot >= 0) return &frame->slots[site.frame_slot];
-        scope_link* outward = frame->run_head->parent;
-        // The commonest case (a function calling itself or a neighbour
-        // bound where it was defined): the binding is in the first block
-        // that can hold it, as the site's cache already knows.
-        if (outward->kind == scope_link::kind_t::block) {
-            auto* block = static_cast<block_instance*>(outward);
-            if (site.outer_block == block->code->serial && !site.outer_candidates.empty()) {
-                const slot_address& first = site.outer_candidates.front();
-                block_instance* holder = block->owner->find_instance(first.block);
-                if (holder && holder->slots[first.slot]) return &holder->slots[first.slot];
-            }
+    explicit scope_link(kind_t k) : kind(k) {}
+    scope_link(const scope_link&) = delete;
+    scope_link& operator=(const scope_link&) = delete;
+
+    // Moves this scope to hang from `new_parent` (which may be null).
+    VELK_HOT_INLINE void hang_from(scope_link* new_parent) {
+        if (parent) {
+            VELK_ASSERT(prev_hanging ? prev_hanging->next_hanging == this : parent->first_hanging == this);
+            VELK_ASSERT(!next_hanging || next_hanging->prev_hanging == this);
+            if (prev_hanging)
+                prev_hanging->next_hanging = next_hanging;
+            else
+                parent->first_hanging = next_hanging;
+            if (next_hanging) next_hanging->prev_hanging = prev_hanging;
+        } else {
+            VELK_ASSERT(!prev_hanging && !next_hanging);
         }
-        return search_outward(outward, site.name, &site, root);
+        parent = new_parent;
+        prev_hanging = nullptr;
+        next_hanging = nullptr;
+        if (!new_parent) return;
+        next_hanging = new_parent->first_hanging;
+        if (next_hanging) next_hanging->prev_hanging = this;
+        new_parent->first_hanging = this;
     }
-    return search_outward(owner.top.parent, site.name, &site, root);
-}
+    // Load-bearing (no link ever reaches a deleted scope): what hangs from
+    // a scope being deleted hangs from its parent (`target`) from then on.
+    // This is event 1 of nodes/lookup_cache.h.
+    void move_hanging_to(scope_link* target);
 
-// Binds `copy` (already made with `scope` as its scope) to the site's name.
-void bind_variable(block_instance& scope, const name_site& site, value copy, root_scope& root);
+    const kind_t kind;
+    scope_link* parent = nullptr;
+    // The scopes that hang from this one (top blocks of function values and
+    // call frames; a nested block's instance has no parent link: it always
+    // runs inside the block it was written in).
+    scope_link* first_hanging = nullptr;
+    scope_link* next_hanging = nullptr;
+    scope_link* prev_hanging = nullptr;
+};
+
+// The root scope: the built-ins and whatever replaced them, by symbol.
+struct root_scope : scope_link {
+    root_scope() : scope_link(kind_t::root) {}
+    ~root_scope();
+    // Makes room for every symbol interned so far.
+    void grow() {
+        if (slots.size() < symbols.size()) slots.resize(symbols.size());
+    }
+
+    symbol_table symbols;
+    std::vector<value> slots;
+};
+
+struct closure;
+
+// The bindings of one block of a function value (or of the script).
+struct block_instance : scope_link {
+    block_instance(const token_body& block, closure& function);
+    ~block_instance();
+
+    static void* operator new(std::size_t size) { return node_pool::allocate(size); }
+    static void operator delete(void* memory, std::size_t size) noexcept { node_pool::release(memory, size); }
+
+    const token_body* code;
+    closure* owner;
+    // One slot per name the block can bind (token_body::assigns); a slot
+    // that holds nothing is a name not bound yet.
+    value* slots;
+};
 
 }  // namespace velk::core

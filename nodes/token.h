@@ -19,6 +19,8 @@ enum token_kind : std::int32_t {
     KIND_FNDEF = 5,
     KIND_FNCALL = 6,
     KIND_ASSIGN = 7,
+    // A built-in value is a tagged value word (nodes/value.h), not a node,
+    // so no node carries this code; the numbering of the others keeps it.
     KIND_FNNATIVE = 8,
     KIND_MSG = 9,
 };
@@ -52,6 +54,8 @@ public:
     // The value a copy of this node stands for; a function value made by the
     // copy hangs from `scope`. Other nodes are shared, not copied.
     virtual value clone(scope_link& scope) const = 0;
+    // The text form; printing a value goes through text_of
+    // (nodes/value_text.h), which every node's to_string gives too.
     virtual std::string to_string() const = 0;
     virtual bool is_true() const = 0;
 

@@ -131,7 +131,9 @@ private:
         return id;
     }
 
-    // Adds the targets of the assignments that run in `block`.
+    // Adds the targets of the assignments that run in `block`. Load-bearing
+    // (a block can hold a binding of a name only if it assigns it): these
+    // are the only names its table has slots for.
     void collect(CVelkToken& node, token_body& block) {
         if (stack_guard::trip_if_exhausted()) return;
         if (node.kind_code == KIND_ASSIGN) {
@@ -157,9 +159,7 @@ private:
     }
 
     void resolve_assignment(token_assign& assignment, const unit& current) {
-        const std::uint32_t own_slot = assignment.site.own_slot;
         resolve_site(assignment.site, assignment.target_name, current);
-        assignment.site.own_slot = own_slot;
         if (assignment.source_node && assignment.source_node->kind_code == KIND_FNDEF)
             resolve_definition(static_cast<token_fndef&>(*assignment.source_node));
     }

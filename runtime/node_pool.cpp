@@ -16,7 +16,7 @@ void exceed_budget() noexcept {
     stack_guard::trip();
 }
 
-#if !(defined(__SANITIZE_ADDRESS__) || defined(VELK_FUZZING))
+#if !VELK_INSTRUMENTED
 thread_local free_block* cache_heads[size_classes] = {};
 
 namespace {

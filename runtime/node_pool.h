@@ -1,13 +1,15 @@
 // velk run-time machinery: a per-thread cache of freed node memory. Evaluation makes
 // and drops small nodes at a high rate (every literal, reference and result),
 // and keeping their memory on a free list per size is much cheaper than the
-// general allocator. Sanitizer builds use the general allocator, so that
-// they still see every allocation.
+// general allocator. Instrumented builds (runtime/build_kind.h) use the
+// general allocator, so that the sanitizers still see every allocation.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <new>
+
+#include "runtime/build_kind.h"
 
 namespace velk::node_pool {
 
@@ -49,7 +51,7 @@ private:
     std::size_t previous_;
 };
 
-#if defined(__SANITIZE_ADDRESS__) || defined(VELK_FUZZING)
+#if VELK_INSTRUMENTED
 inline void* allocate(std::size_t size) {
     charge(size);
     return ::operator new(size);
@@ -108,21 +110,5 @@ inline void release(void* memory, std::size_t size) noexcept {
     ::operator delete(memory);
 }
 #endif
-
-// A standard allocator over the pool, for the small tables every call frame
-// makes.
-template <class T>
-struct allocator {
-    using value_type = T;
-    allocator() = default;
-    template <class U>
-    allocator(const allocator<U>&) noexcept {}
-    T* allocate(std::size_t count) { return static_cast<T*>(node_pool::allocate(count * sizeof(T))); }
-    void deallocate(T* memory, std::size_t count) noexcept { node_pool::release(memory, count * sizeof(T)); }
-    template <class U>
-    bool operator==(const allocator<U>&) const noexcept {
-        return true;
-    }
-};
 
 }  // namespace velk::node_pool

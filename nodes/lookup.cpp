@@ -1,0 +1,314 @@
+// velk node model: the lookup module's outward walk, its exits and its skip
+// over empty copies, binding, and (in the checked build) the plain rule
+// every lookup is checked against.
+#include "nodes/lookup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "nodes/work_lists.h"
+#include "runtime/stack_guard.h"
+
+namespace velk::core {
+namespace {
+
+const token_body* unit_of(const scope_link& scope) {
+    if (scope.kind == scope_link::kind_t::block) return static_cast<const block_instance&>(scope).owner->top.code;
+    if (scope.kind == scope_link::kind_t::frame) return static_cast<const call_frame&>(scope).running->top.code;
+    return nullptr;
+}
+
+// The blocks from `block` up to the top of its function that can bind `name`.
+void collect_candidates(const token_body* block, symbol name, std::vector<slot_address>& out) {
+    out.clear();
+    for (; block; block = block->enclosing) {
+        const int slot = block->slot_of(name);
+        if (slot >= 0) out.push_back({block->unit_index, static_cast<std::uint32_t>(slot)});
+    }
+}
+
+// Where a function value's top block hangs when no call of it runs: during
+// calls, the parent of the oldest frame of the run of its calls.
+scope_link* home_of(const closure& function) {
+    scope_link* parent = function.top.parent;
+    if (parent && parent->kind == scope_link::kind_t::frame) return static_cast<call_frame*>(parent)->run_head->parent;
+    return parent;
+}
+
+// Whether a slot of `block`, or of a block enclosing it in its function,
+// holds a value: the slots a lookup arriving at `block` could find.
+bool holds_any(const block_instance& block) {
+    for (const token_body* code = block.code; code; code = code->enclosing) {
+        if (code->assigns.empty()) continue;
+        const block_instance* instance = block.owner->find_instance(code->unit_index);
+        if (!instance) continue;
+        for (std::size_t i = 0; i < code->assigns.size(); ++i)
+            if (instance->slots[i]) return true;
+    }
+    return false;
+}
+
+// `at` if it is a block of an empty copy of `unit`: a function value of that
+// code whose slots a lookup arriving there could find all hold nothing.
+const block_instance* empty_copy(const scope_link* at, const token_body* unit) {
+    if (!at || at->kind != scope_link::kind_t::block) return nullptr;
+    const auto* block = static_cast<const block_instance*>(at);
+    if (block->owner->top.code != unit || holds_any(*block)) return nullptr;
+    return block;
+}
+
+// The first scope outward from `home` (the home of `function`) that is not
+// a block of an empty copy of the function's code. A lookup of a name that
+// is not a parameter of that code can go on from there: the scopes passed
+// over hold no binding of any name, and their frames only parameters.
+// Load-bearing: the cache is exact while lookup_epoch is unchanged; every
+// event that could make a skipped scope hold a binding, or change the path,
+// bumps it (nodes/lookup_cache.h; docs/internals.md says why).
+scope_link* skip_empty_copies(closure& function, scope_link* home) {
+    const std::uint64_t epoch = lookup_epoch.load(std::memory_order_relaxed);
+    if (function.lookups.skip_epoch == epoch) return function.lookups.skip;
+    const token_body* unit = function.top.code;
+    // First the end of the run, then the caches of every copy passed over:
+    // the path is walked twice rather than kept, so that a lookup needs no
+    // memory. A path outward never meets a function value twice (nothing
+    // hangs, however indirectly, from itself), so the second walk stops at
+    // the end or at the copy whose cache the first walk used.
+    scope_link* end = home;
+    while (const block_instance* block = empty_copy(end, unit)) {
+#ifdef VELK_FUZZING
+        if (stack_guard::trip_if_exhausted()) return nullptr;
+#endif
+        const closure& owner = *block->owner;
+        if (owner.lookups.skip_epoch == epoch) {
+            end = owner.lookups.skip;
+            break;
+        }
+        end = home_of(owner);
+    }
+    function.lookups.skip = end;
+    function.lookups.skip_epoch = epoch;
+    for (scope_link* at = home; at != end;) {
+        closure& owner = *static_cast<block_instance*>(at)->owner;
+        if (owner.lookups.skip_epoch == epoch) break;
+        owner.lookups.skip = end;
+        owner.lookups.skip_epoch = epoch;
+        at = home_of(owner);
+    }
+    return end;
+}
+
+}  // namespace
+
+scope_link* unit_exit(scope_link& at) {
+    const token_body* unit = unit_of(at);
+    const std::uint64_t epoch = rehang_epoch.load(std::memory_order_relaxed);
+    work_lists* lists = work_lists::of_this_thread();
+    if (!lists) throw std::bad_alloc();
+    std::vector<closure*>& visited = lists->visited;
+    visited.clear();
+    scope_link* next = &at;
+    // Walk outward through the scopes of `unit`, using and then filling the
+    // cache of each function value met. Load-bearing: the cache is exact
+    // while rehang_epoch is unchanged (nodes/lookup_cache.h).
+    while (next && unit_of(*next) == unit) {
+        closure* owner = nullptr;
+        if (next->kind == scope_link::kind_t::block) {
+            owner = static_cast<block_instance*>(next)->owner;
+            if (owner->lookups.exit_epoch == epoch) {
+                next = owner->lookups.exit;
+                break;
+            }
+            visited.push_back(owner);
+            next = owner->top.parent;
+        } else {
+            next = static_cast<call_frame*>(next)->run_head->parent;
+        }
+    }
+    for (closure* owner : visited) {
+        owner->lookups.exit = next;
+        owner->lookups.exit_epoch = epoch;
+    }
+    return next;
+}
+
+value* search_outward(scope_link* at, symbol name, const name_site* cache, root_scope& root) {
+    work_lists* lists = work_lists::of_this_thread();
+    if (!lists) throw std::bad_alloc();
+    std::vector<slot_address>& scratch = lists->scratch;
+    while (at) {
+#ifdef VELK_FUZZING
+        // Chains of scopes can grow with recursion (a copy made inside a
+        // copy hangs from it); under fuzzing every scope visited is a step.
+        if (stack_guard::trip_if_exhausted()) return nullptr;
+#endif
+        switch (at->kind) {
+        case scope_link::kind_t::root: return name < root.slots.size() ? &root.slots[name] : nullptr;
+        case scope_link::kind_t::frame: {
+            auto* frame = static_cast<call_frame*>(at);
+            if (!frame->running->top.code->unit_may_bind(name)) {
+                at = unit_exit(*frame);
+                break;
+            }
+            if (value* bound = frame->find(name)) return bound;
+            at = frame->run_head->parent;
+            break;
+        }
+        case scope_link::kind_t::block: {
+            auto* block = static_cast<block_instance*>(at);
+            if (!block->owner->top.code->unit_may_bind(name)) {
+                at = unit_exit(*block);
+                cache = nullptr;
+                break;
+            }
+            const std::vector<slot_address>* candidates = &scratch;
+            if (cache && cache->outer.block == block->code->serial) {
+                candidates = &cache->outer.candidates;
+            } else if (cache) {
+                collect_candidates(block->code, name, cache->outer.candidates);
+                cache->outer.block = block->code->serial;
+                candidates = &cache->outer.candidates;
+            } else {
+                collect_candidates(block->code, name, scratch);
+            }
+            cache = nullptr;
+            closure& owner = *block->owner;
+            for (const slot_address& candidate : *candidates) {
+                block_instance* instance = owner.find_instance(candidate.block);
+                if (instance && instance->slots[candidate.slot]) return &instance->slots[candidate.slot];
+            }
+            // Then the frame of the newest call of the function, if one
+            // runs, and the function's home.
+            const int parameter = owner.is_function ? owner.function_definition().frame_slot_of(name) : -1;
+            at = owner.top.parent;
+            if (at && at->kind == scope_link::kind_t::frame) {
+                auto* frame = static_cast<call_frame*>(at);
+                if (parameter >= 0) return &frame->slots[parameter];
+                at = frame->run_head->parent;
+            }
+            // A chain of empty copies of this code is passed over at once
+            // (the frames of their calls hold only parameters of the code).
+            if (parameter < 0) at = skip_empty_copies(owner, at);
+            break;
+        }
+        }
+    }
+    return nullptr;
+}
+
+void bind_variable(block_instance& scope, const name_site& site, value copy, root_scope& root) {
+    value* nearest = find_binding(scope, site, root);
+    // The old value is deleted only once the new one is in place: it may own
+    // the very scopes this assignment runs in.
+    if (nearest && *nearest) {
+        *nearest = std::move(copy);
+    } else {
+        // Load-bearing (event 2 of nodes/lookup_cache.h): an empty slot of a
+        // block is filled, and a skip over empty copies may have passed it.
+        VELK_ASSERT(site.own_slot < scope.code->assigns.size() && scope.code->assigns[site.own_slot] == site.name);
+        note_slot_filled();
+        scope.slots[site.own_slot] = std::move(copy);
+    }
+}
+
+#if VELK_CHECKED
+namespace {
+
+// How far the plain rule walks before it gives a check up: it costs a step
+// per scope, and a lookup from the bottom of a million-deep recursion would
+// make a run quadratic. Lookups whose binding is nearer are all checked.
+constexpr std::size_t plain_rule_reach = 256;
+
+struct plain_answer {
+    const value* slot = nullptr;
+    bool decided = false;  // false: gave up past plain_rule_reach
+};
+
+// The binding of `name` in the tables of `block` and of the blocks it is
+// written in, by looking at every slot.
+const value* find_in_blocks(const block_instance& block, symbol name) {
+    for (const token_body* code = block.code; code; code = code->enclosing) {
+        const block_instance* instance = block.owner->find_instance(code->unit_index);
+        if (!instance) continue;
+        for (std::size_t i = 0; i < code->assigns.size(); ++i)
+            if (code->assigns[i] == name && instance->slots[i]) return &instance->slots[i];
+    }
+    return nullptr;
+}
+
+// The plain rule: scope by scope along the parent links, no cache, no
+// shortcut.
+plain_answer plain_lookup(block_instance& scope, symbol name, root_scope& root, std::size_t reach) {
+    const scope_link* at = &scope;
+    for (std::size_t steps = 0; at; ++steps) {
+        if (steps == reach) return {};
+        switch (at->kind) {
+        case scope_link::kind_t::root: return {name < root.slots.size() ? &root.slots[name] : nullptr, true};
+        case scope_link::kind_t::frame: {
+            const auto* frame = static_cast<const call_frame*>(at);
+            if (const value* bound = frame->find(name)) return {bound, true};
+            at = frame->parent;
+            break;
+        }
+        case scope_link::kind_t::block: {
+            const auto* block = static_cast<const block_instance*>(at);
+            if (const value* bound = find_in_blocks(*block, name)) return {bound, true};
+            at = block->owner->top.parent;
+            break;
+        }
+        }
+    }
+    return {nullptr, true};
+}
+
+// Where a slot is, seen from `scope`: its place on the chain, or not on it.
+std::string describe(const value* slot, block_instance& scope, root_scope& root) {
+    if (!slot) return "no binding";
+    std::size_t position = 0;
+    for (const scope_link* at = &scope; at; ++position) {
+        if (at->kind == scope_link::kind_t::root) {
+            if (slot >= root.slots.data() && slot < root.slots.data() + root.slots.size())
+                return "the root's slot " + std::to_string(slot - root.slots.data()) + ", scope " +
+                       std::to_string(position) + " outward";
+            break;
+        }
+        if (at->kind == scope_link::kind_t::frame) {
+            const auto* frame = static_cast<const call_frame*>(at);
+            const std::size_t count = frame->running->function_definition().frame_names.size();
+            if (slot >= frame->slots && slot < frame->slots + count)
+                return "parameter " + std::to_string(slot - frame->slots) + " of a frame, scope " +
+                       std::to_string(position) + " outward" + (*slot ? "" : " (holding nothing)");
+            at = frame->parent;
+            continue;
+        }
+        const auto* block = static_cast<const block_instance*>(at);
+        for (const token_body* code = block->code; code; code = code->enclosing) {
+            const block_instance* instance = block->owner->find_instance(code->unit_index);
+            if (instance && slot >= instance->slots && slot < instance->slots + code->assigns.size())
+                return "slot " + std::to_string(slot - instance->slots) + " of block " +
+                       std::to_string(code->unit_index) + " of a function value, scope " + std::to_string(position) +
+                       " outward" + (*slot ? "" : " (holding nothing)");
+        }
+        at = block->owner->top.parent;
+    }
+    return "a slot that is not on the chain of scopes";
+}
+
+}  // namespace
+
+void check_lookup(const value* found, block_instance& scope, symbol name, root_scope& root) {
+    // A guard tripped under fuzzing ends a walk early, with no answer.
+    if (stack_guard::tripped()) return;
+    const plain_answer plain = plain_lookup(scope, name, root, plain_rule_reach);
+    if (!plain.decided || plain.slot == found) return;
+    const std::string line = "velk: checked build: the lookup of '" + root.symbols.name(name) + "' found " +
+                             describe(found, scope, root) + "; the plain rule finds " +
+                             describe(plain.slot, scope, root) + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    std::abort();
+}
+#endif
+
+}  // namespace velk::core

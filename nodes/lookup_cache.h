@@ -1,0 +1,87 @@
+// velk node model, the lookup module's state: every cache a lookup keeps and
+// the two epochs that invalidate them, with the list of the events that
+// change what a cache may hold. The lookups themselves are in nodes/lookup.h;
+// this header is separate only because function values (closure.h) and
+// name sites (site.h) carry the caches' fields.
+//
+// Words used here and in nodes/lookup.h:
+//   unit      the code of one function definition (or of the script): its
+//             top block and every block nested in it, up to but not into
+//             nested definitions. A unit's blocks are numbered from 0 (the
+//             top) in the order they are written (token_body::unit_index);
+//             a function value holds one table per block of its unit that
+//             binds names and has run.
+//   home      where a function value's top block hangs when no call of it
+//             runs; during calls, the parent of the oldest frame of the run
+//             of its calls.
+//   empty copy  a function value none of whose slots a lookup arriving at
+//             one of its blocks could find holds a value.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace velk::core {
+
+struct scope_link;
+
+// A binding place in a block: the block's index among the blocks of its
+// unit, and the slot of the name in that block's table.
+struct slot_address {
+    std::uint32_t block;
+    std::uint32_t slot;
+};
+
+// The two epochs. Each cache remembers the epoch it was filled in, and is
+// used only while the epoch is unchanged. They are global (every
+// interpreter and thread shares them): a bump elsewhere only invalidates
+// more than it must, which is still exact.
+//
+// Load-bearing: these are the only events that can change a cached answer,
+// and each bumps what it must:
+//   1. a scope is deleted and what hung from it is hung from its parent
+//      (scope_link::move_hanging_to, nodes/scope.cpp; also the root's
+//      destructor, which unhangs everything): note_scopes_rehung(), both
+//      epochs, since it changes the path outward (exits and skips);
+//   2. an empty slot of a block is filled (bind_variable, nodes/lookup.cpp):
+//      note_slot_filled(), lookup_epoch only, since it can end a skip over
+//      empty copies but changes no path.
+// Why nothing else matters (calls, copies, slots emptied or replaced) is
+// written at the caches below and in docs/internals.md.
+inline std::atomic<std::uint64_t> lookup_epoch{1};
+inline std::atomic<std::uint64_t> rehang_epoch{1};
+
+inline void note_scopes_rehung() {
+    rehang_epoch.fetch_add(1, std::memory_order_relaxed);
+    lookup_epoch.fetch_add(1, std::memory_order_relaxed);
+}
+inline void note_slot_filled() { lookup_epoch.fetch_add(1, std::memory_order_relaxed); }
+
+// The caches a function value keeps for lookups passing through its scopes.
+struct function_lookup_cache {
+    // The first scope outward from the function's blocks that belongs to
+    // another unit (unit_exit). Exact while rehang_epoch is unchanged: a
+    // call only puts frames of the same unit between a block and its
+    // parent, which changes no exit, and only a deleted scope changes one.
+    scope_link* exit = nullptr;
+    std::uint64_t exit_epoch = 0;
+    // The first scope outward from the function's home that is not a block
+    // of an empty copy of the same unit (skip_empty_copies). Exact while
+    // lookup_epoch is unchanged: see event 2 above, and docs/internals.md
+    // for why emptied slots and calls cannot make it wrong.
+    scope_link* skip = nullptr;
+    std::uint64_t skip_epoch = 0;
+};
+
+// The one-entry cache of a name site: the candidates computed for the last
+// block of another unit a lookup from the site went on into. Keyed by that
+// block's serial, unique for ever (a new block at a freed address cannot
+// pass for the old one); exact with no epoch, since candidates depend only
+// on the code.
+struct site_lookup_cache {
+    std::uint64_t block = 0;  // the block's serial, 0 for none
+    std::vector<slot_address> candidates;
+};
+
+}  // namespace velk::core
