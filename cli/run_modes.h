@@ -12,8 +12,9 @@ namespace velk::cli {
 int run_script(interpreter& vm, console& streams, const script& loaded, bool strict);
 // Parses the script only; 1 if it reported anything, 0 if not.
 int check_script(interpreter& vm, const script& loaded);
-// 1 after a stack overflow, 130 after an interrupt; otherwise 2 when strict
-// and the run wrote a diagnostic, else 0.
+// 1 after a stack overflow or running out of memory, 124 past the time
+// limit, 130 after an interrupt; otherwise 2 when strict and the run wrote a
+// diagnostic, else 0.
 int exit_status(const run_result& result, bool strict);
 
 }  // namespace velk::cli

@@ -46,8 +46,11 @@ public:
     static value adopt_function(closure* function) {
         return value(value_word{reinterpret_cast<std::uintptr_t>(function)} | tag_function);
     }
-    // A second reference to the same closure: only a running call holds one,
-    // so that the closure outlives a rebinding of its name.
+    // Another reference to what this value holds (for an integer, the error
+    // value or a built-in, a copy of the word). Every reference to a value
+    // that is not a function takes one (clone_value); a script's references
+    // copy a function value instead, and the embedding interface's values
+    // share it.
     value share() const {
         if (word_ & pointer_tags) return value(word_);  // not a pointer
         ++counter(word_)->shared_count;

@@ -9,7 +9,7 @@ namespace velk {
 class thread_exit_hook {
 public:
     using cleanup = void (*)(void* data);
-    // Makes a key whose `run` calls `action` at the end of each thread that
+    // Makes a thread key that calls `action` at the end of each thread that
     // armed it. Meant for objects of static storage duration.
     explicit thread_exit_hook(cleanup action) noexcept;
     // Calls `action(data)` when the calling thread ends (`data` not null);
