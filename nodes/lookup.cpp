@@ -66,7 +66,7 @@ const block_instance* empty_copy(const scope_link* at, const token_body* unit) {
 // Load-bearing: the cache is exact while lookup_epoch is unchanged; every
 // event that could make a skipped scope hold a binding, or change the path,
 // bumps it (nodes/lookup_cache.h; docs/internals.md says why).
-scope_link* skip_empty_copies(closure& function, scope_link* home) {
+scope_link* skip_by_cache(closure& function, scope_link* home) {
     const std::uint64_t epoch = lookup_epoch.load(std::memory_order_relaxed);
     if (function.lookups.skip_epoch == epoch) return function.lookups.skip;
     const token_body* unit = function.top.code;
@@ -99,9 +99,62 @@ scope_link* skip_empty_copies(closure& function, scope_link* home) {
     return end;
 }
 
-}  // namespace
+#if VELK_CHECKED
+// How far a plain walk goes before it gives a check up: it costs a step per
+// scope, and a lookup from the bottom of a million-deep recursion would make
+// a run quadratic. Answers nearer than that are all checked.
+constexpr std::size_t plain_rule_reach = 256;
 
-scope_link* unit_exit(scope_link& at) {
+// The checked build recomputes the exits and skips by walking the parent
+// links, without caches, and aborts when a cached answer differs: a stale
+// cache is caught where it is used, before it can send a lookup through a
+// deleted scope.
+
+[[noreturn]] void shortcut_failed(const char* what, const scope_link* cached, const scope_link* plain) {
+    std::fprintf(stderr, "velk: checked build: %s by the cache gives scope %p, the plain walk %p\n", what,
+                 static_cast<const void*>(cached), static_cast<const void*>(plain));
+    std::fflush(stderr);
+    std::abort();
+}
+
+// home_of by the parent links: past every frame of the function's own calls.
+const scope_link* plain_home(const closure& function) {
+    const scope_link* at = function.top.parent;
+    while (at && at->kind == scope_link::kind_t::frame && static_cast<const call_frame*>(at)->running == &function)
+        at = at->parent;
+    return at;
+}
+
+void check_skip(const scope_link* cached, const token_body* unit, const scope_link* home) {
+    const scope_link* at = home;
+    for (std::size_t steps = 0; const block_instance* block = empty_copy(at, unit); ++steps) {
+        if (steps == plain_rule_reach) return;
+        at = plain_home(*block->owner);
+    }
+    if (at != cached) shortcut_failed("the skip over empty copies", cached, at);
+}
+
+void check_exit(const scope_link* cached, const scope_link& from) {
+    const token_body* unit = unit_of(from);
+    const scope_link* at = &from;
+    for (std::size_t steps = 0; at && unit_of(*at) == unit; ++steps) {
+        if (steps == plain_rule_reach) return;
+        at = at->kind == scope_link::kind_t::block ? static_cast<const block_instance*>(at)->owner->top.parent
+                                                   : at->parent;
+    }
+    if (at != cached) shortcut_failed("the exit of a unit", cached, at);
+}
+#endif
+
+scope_link* skip_empty_copies(closure& function, scope_link* home) {
+    scope_link* end = skip_by_cache(function, home);
+#if VELK_CHECKED
+    if (!stack_guard::tripped()) check_skip(end, function.top.code, home);
+#endif
+    return end;
+}
+
+scope_link* exit_by_cache(scope_link& at) {
     const token_body* unit = unit_of(at);
     const std::uint64_t epoch = rehang_epoch.load(std::memory_order_relaxed);
     work_lists* lists = work_lists::of_this_thread();
@@ -131,6 +184,16 @@ scope_link* unit_exit(scope_link& at) {
         owner->lookups.exit_epoch = epoch;
     }
     return next;
+}
+
+}  // namespace
+
+scope_link* unit_exit(scope_link& at) {
+    scope_link* exit = exit_by_cache(at);
+#if VELK_CHECKED
+    check_exit(exit, at);
+#endif
+    return exit;
 }
 
 value* search_outward(scope_link* at, symbol name, const name_site* cache, root_scope& root) {
@@ -215,10 +278,6 @@ void bind_variable(block_instance& scope, const name_site& site, value copy, roo
 #if VELK_CHECKED
 namespace {
 
-// How far the plain rule walks before it gives a check up: it costs a step
-// per scope, and a lookup from the bottom of a million-deep recursion would
-// make a run quadratic. Lookups whose binding is nearer are all checked.
-constexpr std::size_t plain_rule_reach = 256;
 
 struct plain_answer {
     const value* slot = nullptr;
