@@ -278,7 +278,6 @@ void bind_variable(block_instance& scope, const name_site& site, value copy, roo
 #if VELK_CHECKED
 namespace {
 
-
 struct plain_answer {
     const value* slot = nullptr;
     bool decided = false;  // false: gave up past plain_rule_reach
