@@ -33,6 +33,71 @@ source_position place_of(const CVelkToken& node) {
 constexpr std::size_t inline_values = 2;
 }  // namespace
 
+// The helpers of evaluate(), in the order a call meets them.
+
+VELK_HOT_INLINE inline value CVelkInterpreter::evaluate_reference(const token_varname& reference,
+                                                                  block_instance& scope) {
+    const value* bound = find_binding(scope, reference.site, root_);
+    if (!bound || !*bound) return report_error(messages::unknown_variable, reference.where);
+    return clone_value(*bound, scope);
+}
+
+VELK_HOT_INLINE inline value CVelkInterpreter::evaluate_operand(const CVelkToken& node, block_instance& scope) {
+    if (node.kind_code == KIND_NUM) return value::integer(static_cast<const token_num&>(node).number);
+    if (node.kind_code == KIND_VARNAME) return evaluate_reference(static_cast<const token_varname&>(node), scope);
+    if (node.kind_code == KIND_FNCALL && !stack_guard::trip_if_exhausted()) {
+        const auto& call = static_cast<const token_fncall&>(node);
+        const value* callee = find_binding(scope, call.site, root_);
+        if (callee && callee->is_function()) return call_user(*callee, call, scope);
+    }
+    return evaluate(node, scope);
+}
+
+value CVelkInterpreter::evaluate_argument(const CVelkToken& node, block_instance& scope) {
+    return evaluate_operand(node, scope);
+}
+
+bool CVelkInterpreter::is_arithmetic_pair(std::uint32_t id, const token_fncall& call) {
+    return (id == BUILTIN_MATHADD || id == BUILTIN_MATHSUB || id == BUILTIN_MATHMUL) && call.arguments.size() == 2;
+}
+
+VELK_HOT_INLINE inline value CVelkInterpreter::evaluate_arithmetic(std::uint32_t id, const token_fncall& call,
+                                                                   block_instance& scope) {
+    value pair[2];
+    pair[0] = evaluate_operand(*call.arguments[0], scope);
+    pair[1] = evaluate_operand(*call.arguments[1], scope);
+    if (stack_guard::tripped()) return value();
+    if (id == BUILTIN_MATHSUB) return subtract_numbers(*this, pair, call.where);
+    if (id == BUILTIN_MATHADD) return add_numbers(*this, pair, call.where);
+    return multiply_numbers(*this, pair, call.where);
+}
+
+VELK_HOT_INLINE inline value CVelkInterpreter::run_block(block_instance& block) {
+    const std::vector<node_ptr>& statements = block.code->statements;
+    if (statements.empty()) return value();
+    const std::size_t last = statements.size() - 1;
+    for (std::size_t i = 0; i < last; ++i) evaluate(*statements[i], block);
+    return evaluate(*statements[last], block);
+}
+
+value CVelkInterpreter::run_statements(block_instance& block) { return run_block(block); }
+
+VELK_HOT_INLINE inline value CVelkInterpreter::call_user(const value& bound, const token_fncall& call,
+                                                         block_instance& scope) {
+    closure& function = *bound.as_function();
+    const token_fndef& definition = function.function_definition();
+    const std::size_t count = call.arguments.size();
+    if (definition.param_names.size() != count) return report_error(messages::wrong_argument_count, call.where);
+    call_frame frame(function, definition.frame_names.size());
+    for (std::size_t i = 0; i < count; ++i)
+        frame.slots[definition.param_slots[i]] = evaluate_argument(*call.arguments[i], scope);
+    if (stack_guard::tripped()) return value();
+    frame.enter();
+    value result = run_block(function.top);
+    frame.leave();
+    return result;
+}
+
 // A block's last statement, and the branch "if" takes, are evaluated by the
 // same loop instead of a nested call: the native stack then grows by one
 // frame per user-defined call, not by one per block and condition as well.
@@ -124,26 +189,6 @@ value CVelkInterpreter::evaluate_assignment(const token_assign& assignment, bloc
     if (!assignment.source_node) return report_error(messages::assignment_without_value, assignment.where);
     bind_variable(scope, assignment.site, assignment.source_node->clone(scope), root_);
     return assignment.source_node->clone(scope);
-}
-
-value CVelkInterpreter::evaluate_argument(const CVelkToken& node, block_instance& scope) {
-    return evaluate_operand(node, scope);
-}
-
-VELK_HOT_INLINE inline value CVelkInterpreter::call_user(const value& bound, const token_fncall& call,
-                                                         block_instance& scope) {
-    closure& function = *bound.as_function();
-    const token_fndef& definition = function.function_definition();
-    const std::size_t count = call.arguments.size();
-    if (definition.param_names.size() != count) return report_error(messages::wrong_argument_count, call.where);
-    call_frame frame(function, definition.frame_names.size());
-    for (std::size_t i = 0; i < count; ++i)
-        frame.slots[definition.param_slots[i]] = evaluate_argument(*call.arguments[i], scope);
-    if (stack_guard::tripped()) return value();
-    frame.enter();
-    value result = run_block(function.top);
-    frame.leave();
-    return result;
 }
 
 value CVelkInterpreter::call_builtin(std::uint32_t id, const token_fncall& call, block_instance& scope) {

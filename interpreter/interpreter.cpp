@@ -43,7 +43,7 @@ value CVelkInterpreter::execute_source(std::string_view text, std::uint32_t firs
         block_instance& top_block;
         ~keeper() { interpreter.keep_top_level_names(top_block); }
     } keep{*this, script.as_function()->top};
-    return run_block(keep.top_block);
+    return run_statements(keep.top_block);
 }
 
 void CVelkInterpreter::keep_top_level_names(block_instance& top_block) noexcept {

@@ -11,7 +11,6 @@
 #include "nodes/lookup.h"
 #include "runtime/diagnostics.h"
 #include "runtime/hot_path.h"
-#include "runtime/messages.h"
 #include "runtime/stack_guard.h"
 #include "runtime/stack_segments.h"
 #include "velk/sinks.h"
@@ -46,49 +45,26 @@ public:
     host_function_registry& host_functions() { return host_functions_; }
 
 private:
+    // The evaluator's helpers, defined in interpreter/evaluate.cpp above
+    // evaluate() (the hot ones forced inline there), so that the hot path
+    // reads top to bottom in one file.
+    //
     // An argument: literals and references, the commonest, without a call.
     // A call of a user-defined function goes straight to the call, which
     // saves a native frame per level of a recursion written as an argument.
-    VELK_HOT_INLINE value evaluate_operand(const CVelkToken& node, block_instance& scope) {
-        if (node.kind_code == KIND_NUM) return value::integer(static_cast<const token_num&>(node).number);
-        if (node.kind_code == KIND_VARNAME) return evaluate_reference(static_cast<const token_varname&>(node), scope);
-        if (node.kind_code == KIND_FNCALL && !stack_guard::trip_if_exhausted()) {
-            const auto& call = static_cast<const token_fncall&>(node);
-            const value* callee = find_binding(scope, call.site, root_);
-            if (callee && callee->is_function()) return call_user(*callee, call, scope);
-        }
-        return evaluate(node, scope);
-    }
+    value evaluate_operand(const CVelkToken& node, block_instance& scope);
     // "mathadd", "mathsub" or "mathmul" of two arguments, which the
     // evaluator runs without an argument list.
-    static bool is_arithmetic_pair(std::uint32_t id, const token_fncall& call) {
-        return (id == BUILTIN_MATHADD || id == BUILTIN_MATHSUB || id == BUILTIN_MATHMUL) && call.arguments.size() == 2;
-    }
-    VELK_HOT_INLINE value evaluate_arithmetic(std::uint32_t id, const token_fncall& call, block_instance& scope) {
-        value pair[2];
-        pair[0] = evaluate_operand(*call.arguments[0], scope);
-        pair[1] = evaluate_operand(*call.arguments[1], scope);
-        if (stack_guard::tripped()) return value();
-        if (id == BUILTIN_MATHSUB) return subtract_numbers(*this, pair, call.where);
-        if (id == BUILTIN_MATHADD) return add_numbers(*this, pair, call.where);
-        return multiply_numbers(*this, pair, call.where);
-    }
-    // The same, out of line: the frame of a call stays small.
+    static bool is_arithmetic_pair(std::uint32_t id, const token_fncall& call);
+    value evaluate_arithmetic(std::uint32_t id, const token_fncall& call, block_instance& scope);
+    // evaluate_operand out of line: the frame of a call stays small.
     [[gnu::noinline]] value evaluate_argument(const CVelkToken& node, block_instance& scope);
     // The statements of a block instance; each value but the last is deleted
-    // before the next statement runs.
-    VELK_HOT_INLINE value run_block(block_instance& block) {
-        const std::vector<node_ptr>& statements = block.code->statements;
-        if (statements.empty()) return value();
-        const std::size_t last = statements.size() - 1;
-        for (std::size_t i = 0; i < last; ++i) evaluate(*statements[i], block);
-        return evaluate(*statements[last], block);
-    }
-    VELK_HOT_INLINE value evaluate_reference(const token_varname& reference, block_instance& scope) {
-        const value* bound = find_binding(scope, reference.site, root_);
-        if (!bound || !*bound) return report_error(messages::unknown_variable, reference.where);
-        return clone_value(*bound, scope);
-    }
+    // before the next statement runs. run_statements is the same out of line,
+    // for the script's top block.
+    value run_block(block_instance& block);
+    value run_statements(block_instance& block);
+    value evaluate_reference(const token_varname& reference, block_instance& scope);
 #ifdef VELK_STACK_SEGMENTS
     // Evaluates `node` on a fresh engine stack: see runtime/stack_segments.h.
     [[gnu::noinline]] value evaluate_on_fresh_segment(const CVelkToken& node, block_instance& scope);
