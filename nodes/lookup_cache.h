@@ -41,9 +41,10 @@ struct slot_address {
 // Load-bearing: these are the only events that can change a cached answer,
 // and each bumps what it must:
 //   1. a scope is deleted and what hung from it is hung from its parent
-//      (scope_link::move_hanging_to, nodes/scope.cpp; also the root's
-//      destructor, which unhangs everything): note_scopes_rehung(), both
-//      epochs, since it changes the path outward (exits and skips);
+//      (scope_link::move_hanging_to, nodes/scope.cpp): note_scopes_rehung(),
+//      both epochs, since it changes the path outward (exits and skips).
+//      The root's destructor unhangs what a host still holds without a
+//      bump: no lookup runs through those values again (nodes/scope.cpp);
 //   2. an empty slot of a block is filled (bind_variable, nodes/lookup.cpp):
 //      note_slot_filled(), lookup_epoch only, since it can end a skip over
 //      empty copies but changes no path.

@@ -16,9 +16,13 @@ void scope_link::move_hanging_to(scope_link* target) {
 
 root_scope::~root_scope() {
     slots.clear();
-    // What still hangs from the root (function values a host holds) hangs
-    // from nothing from then on: event 1 as for any deleted scope.
-    move_hanging_to(nullptr);
+    // Load-bearing (no link ever reaches a deleted scope): what still hangs
+    // from the root, function values a host holds, hangs from nothing from
+    // then on. Unlike move_hanging_to, this bumps no epoch: no lookup ever
+    // runs through those values again (one given to another interpreter is
+    // copied, and a copy starts with empty caches), so no cache they hold is
+    // read again.
+    while (first_hanging) first_hanging->hang_from(nullptr);
 }
 
 namespace {

@@ -15,14 +15,17 @@
 //                      builds compile both out.
 #pragma once
 
-#ifndef __has_feature
-#define __has_feature(x) 0
+// AddressSanitizer enabled by hand (flags given to the compiler, not the
+// option) counts too: gcc announces it with a macro, clang as a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELK_ADDRESS_SANITIZER 1
+#endif
 #endif
 
-// A sanitizer enabled by hand (flags given to the compiler, not the option)
-// counts too: gcc and clang announce AddressSanitizer differently.
-#if defined(VELK_SANITIZED) || defined(VELK_FUZZING) || defined(__SANITIZE_ADDRESS__) || \
-    __has_feature(address_sanitizer)
+#if defined(VELK_SANITIZED) || defined(VELK_FUZZING) || defined(VELK_ADDRESS_SANITIZER)
 #define VELK_INSTRUMENTED 1
 #else
 #define VELK_INSTRUMENTED 0

@@ -269,6 +269,21 @@ TEST(HostValue, CopiesShareTheStringAndOutliveTheOriginal) {
     EXPECT_EQ(assigned.as_string(), "shared text");
 }
 
+// A function value the host keeps hangs from the root of its interpreter;
+// when the interpreter goes first, the value must not keep a link to the
+// deleted root (AddressSanitizer reports the use after free otherwise).
+TEST(HostValue, AFunctionValueOutlivesItsInterpreter) {
+    std::optional<velk::value> kept;
+    {
+        velk::interpreter vm;
+        vm.run("f = [n]{ g = [m]{ m } g(n) }");
+        kept = vm.get("f");
+    }
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->text(), "[ n, ]{ { g = [ m, ]{ { $m; }}; g( $n, ); }}");
+    kept.reset();
+}
+
 }  // namespace
 
 namespace {
