@@ -121,6 +121,9 @@ void interpreter::set_memory_limit(std::size_t bytes) { state_->memory_limit = b
 void interpreter::set_time_limit(double seconds) { state_->time_limit = seconds; }
 void interpreter::set_locations(bool on) { state_->locations = on; }
 
+// Load-bearing: interrupt() may run on any thread or in a signal handler, so
+// it does only lock-free atomic operations, and the running thread waits
+// for interrupts_in_flight to reach zero before its limit goes away.
 void interpreter::interrupt() noexcept {
     state_->interrupt_requested.store(true);
     state_->interrupts_in_flight.fetch_add(1);

@@ -30,8 +30,9 @@ struct call_frame : scope_link {
         }
     }
     VELK_HOT_INLINE ~call_frame() {
-        // A call left by an exception (out of memory, a host's sink) has
-        // not put its function's block back.
+        // Load-bearing (evaluation is exception-safe): a call left by an
+        // exception (out of memory, a host's sink) has not put its
+        // function's block back.
         if (first_hanging) [[unlikely]]
             abandon();
         if (heap_count_) {
