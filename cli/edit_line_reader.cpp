@@ -1,19 +1,24 @@
-// velk command line: the libedit line reader. It drives libedit's readline
-// callback interface from its own wait for input, so that Ctrl-C ends the
-// wait (interrupt_signal) and the line being typed is dropped cleanly:
-// libedit's own signal handling is turned off, and libedit reads a byte
-// only when one is there. The terminal is in libedit's editing mode only
-// while a line is read; a run sees it as the session found it.
+// velk command line: the libedit line reader. It drives libedit one key at
+// a time (el_wgets in unbuffered mode) from its own wait for input, so that
+// Ctrl-C ends the wait (interrupt_signal) and the line being typed is
+// dropped cleanly: libedit's own signal handling is off, and libedit reads a
+// byte only when one is there. The terminal is in libedit's editing mode
+// only while a line is read; a run sees it as the session found it.
+//
+// Lines of any length are edited whole: libedit's own interface holds the
+// line in its wide buffer, which grows as needed, and the reader takes the
+// line from there. (Its readline emulation, used before, wrote through a
+// stale pointer once a line passed about 1,020 bytes: cli/libedit.h.)
 #include "cli/edit_line_reader.h"
 
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
+#include <new>
 #include <string>
-#include <utility>
 
 #include "cli/input_session.h"
 #include "cli/signals.h"
@@ -21,43 +26,63 @@
 namespace velk {
 namespace {
 
-// What the callbacks found, for read_line (the interface has no user data).
-struct line_state {
-    bool finished = false;  // a line, or the end of input, has been read
-    bool ended = false;     // the end of input
-    std::string text;
-};
-line_state current;
+bool input_ended = false;  // read_key met the end of input
 const libedit* loaded = nullptr;
+EditLine* editor = nullptr;         // made once, kept for the process
+HistoryW* history = nullptr;        // the session's lines, not saved
+std::string prompt_text;            // what the prompt function shows
 unsigned char end_of_file_key = 4;  // Ctrl-D, unless the terminal says otherwise
 
-void take_line(char* text) {
-    current.finished = true;
-    if (text) {
-        current.text = text;
-        std::free(text);
-    } else {
-        current.ended = true;
-    }
-}
+char* show_prompt(EditLine*) { return prompt_text.data(); }
 
-// libedit's reads. Ctrl-D on an empty line is the end of input, taken here
-// so that libedit does not draw it. A read cut short by Ctrl-C (in the
-// middle of a key sequence) gives libedit nothing; the wait that follows
-// sees the Ctrl-C.
-int read_byte(FILE*) {
+// libedit's reads: one byte, given to libedit as a character of its own (as
+// its readline emulation did). Ctrl-D on an empty line is the end of input,
+// taken here so that libedit does not draw it. A read cut short by Ctrl-C
+// (in the middle of a key sequence) gives libedit nothing; the wait that
+// follows sees the Ctrl-C.
+int read_key(EditLine* edit, wchar_t* key) {
     unsigned char byte = 0;
     const ssize_t count = ::read(STDIN_FILENO, &byte, 1);
-    if (count < 0 && errno == EINTR) return EOF;
+    if (count < 0 && errno == EINTR) return 0;
     if (count != 1) {
-        current.finished = current.ended = true;
-        return EOF;
+        input_ended = true;
+        return 0;
     }
-    if (byte == end_of_file_key && *loaded->end == 0) {
-        current.finished = current.ended = true;
-        return EOF;
+    if (byte == end_of_file_key) {
+        const LineInfoW* line = loaded->wide_line(edit);
+        if (line->lastchar == line->buffer) {
+            input_ended = true;
+            return 0;
+        }
     }
-    return byte;
+    *key = static_cast<wchar_t>(byte);
+    return 1;
+}
+
+// The keys libedit's readline emulation adds to its Emacs keys, which users
+// of that emulation know: incremental search, Home, End, Delete, Insert, and
+// a word at a time with Ctrl-Left and Ctrl-Right.
+void bind_keys(const libedit& edit) {
+    struct binding {
+        const char* keys;
+        const char* command;
+    };
+    static constexpr binding bindings[] = {
+        {"^R", "em-inc-search-prev"}, {"\\e[1~", "ed-move-to-beg"},      {"\\e[4~", "ed-move-to-end"},
+        {"\\e[7~", "ed-move-to-beg"}, {"\\e[8~", "ed-move-to-end"},      {"\\e[H", "ed-move-to-beg"},
+        {"\\e[F", "ed-move-to-end"},  {"\\e[3~", "ed-delete-next-char"}, {"\\e[2~", "ed-quoted-insert"},
+        {"\\e[1;5C", "em-next-word"}, {"\\e[1;5D", "ed-prev-word"},      {"\\e[5C", "em-next-word"},
+        {"\\e[5D", "ed-prev-word"},   {"\\e\\e[C", "em-next-word"},      {"\\e\\e[D", "ed-prev-word"},
+    };
+    for (const binding& each : bindings) edit.set(editor, EL_BIND, each.keys, each.command, nullptr);
+}
+
+// The line as velk reads it: each character is a byte read_key gave.
+std::string narrow(const std::wstring& wide) {
+    std::string text;
+    text.reserve(wide.size());
+    for (const wchar_t c : wide) text += static_cast<char>(static_cast<unsigned char>(c));
+    return text;
 }
 
 }  // namespace
@@ -66,49 +91,76 @@ edit_line_reader::edit_line_reader(interrupt_signal& signals, const libedit& api
     loaded = &api;
     termios modes;
     if (tcgetattr(STDIN_FILENO, &modes) == 0 && modes.c_cc[VEOF] != _POSIX_VDISABLE) end_of_file_key = modes.c_cc[VEOF];
-    *edit_.readline_name = "velk";  // for the "velk:" lines of ~/.editrc
-    *edit_.catch_signals = 0;
-    *edit_.getc_function = read_byte;
-    edit_.initialize();
-    edit_.using_history();
+    if (!editor) {
+        editor = edit_.init("velk", stdin, stdout, stderr);  // "velk" for the "velk:" lines of ~/.editrc
+        history = edit_.history_init();
+        if (!editor || !history) throw std::bad_alloc();  // libedit fails only for want of memory
+        HistEventW event;
+        edit_.history(history, &event, H_SETSIZE, INT_MAX);
+        edit_.wide_set(editor, EL_HIST, edit_.history, history);
+        edit_.set(editor, EL_SIGNAL, 0);
+        edit_.wide_set(editor, EL_GETCFN, read_key);
+        edit_.set(editor, EL_PROMPT, show_prompt);
+        edit_.set(editor, EL_EDITOR, "emacs");
+        bind_keys(edit_);
+        edit_.source(editor, nullptr);  // ~/.editrc
+    }
     // A tab is a blank of the language, not a request to complete a file name.
-    edit_.bind_key('\t', edit_.insert);
+    edit_.set(editor, EL_BIND, "^I", "ed-insert", nullptr);
 }
 
-edit_line_reader::~edit_line_reader() { edit_.clear_history(); }
+edit_line_reader::~edit_line_reader() {
+    HistEventW event;
+    edit_.history(history, &event, H_CLEAR);
+}
 
 read_outcome edit_line_reader::read_line(std::string_view prompt, std::string& line) {
-    current = line_state{};
-    const std::string prompt_text(prompt);
+    input_ended = false;
+    prompt_text = prompt;
     std::fflush(stdout);
-    // libedit updates rl_end after each key; until the first, it still
-    // holds the length of the previous line.
-    *edit_.end = 0;
-    edit_.callback_handler_install(prompt_text.c_str(), take_line);
+    // Enters editing mode with an empty line and shows the prompt.
+    edit_.set(editor, EL_UNBUFFERED, 1);
     bool interrupted = false;
-    while (!current.finished) {
+    bool finished = false;
+    std::wstring text;
+    while (!finished && !input_ended) {
         const interrupt_signal::wait_outcome waited = signals_.wait_for_input(STDIN_FILENO);
         if (waited == interrupt_signal::wait_outcome::interrupted) {
             interrupted = true;
             break;
         }
         if (waited == interrupt_signal::wait_outcome::failed) {
-            current.ended = true;
+            input_ended = true;
             break;
         }
-        edit_.callback_read_char();
+        // One key; the line so far, which ends in a line feed once the line
+        // is entered. Ctrl-D on an empty line, when the terminal's
+        // end-of-file key is another one, leaves a lone Ctrl-D there.
+        int count = 0;
+        const wchar_t* edited = edit_.wide_gets(editor, &count);
+        if (input_ended || !edited || count <= 0) continue;
+        const wchar_t last = edited[count - 1];
+        if (count == 1 && last == 4) {
+            input_ended = true;
+        } else if (last == L'\n' || last == L'\r') {
+            text.assign(edited, static_cast<std::size_t>(count - 1));
+            finished = true;
+        }
     }
-    // Leaves editing mode; the next install starts an empty line.
-    edit_.callback_handler_remove();
+    // Leaves editing mode; the next read starts an empty line.
+    edit_.set(editor, EL_UNBUFFERED, 0);
     if (interrupted) {
         // In editing mode the terminal does not echo the key.
         std::fputs("^C\n", stdout);
         std::fflush(stdout);
         return read_outcome::interrupted;
     }
-    if (current.ended) return read_outcome::end;
-    line = std::move(current.text);
-    if (!is_blank_line(line)) edit_.add_history(line.c_str());
+    if (!finished) return read_outcome::end;
+    line = narrow(text);
+    if (!is_blank_line(line)) {
+        HistEventW event;
+        edit_.history(history, &event, H_ENTER, text.c_str());
+    }
     return read_outcome::line;
 }
 

@@ -11,7 +11,7 @@ namespace velk {
 
 class edit_line_reader final : public line_reader {
 public:
-    // libedit's readline interface is one per process: so is this reader.
+    // libedit's editor is made once per process and kept: so is this reader.
     edit_line_reader(interrupt_signal& signals, const libedit& api);
     ~edit_line_reader() override;
     edit_line_reader(const edit_line_reader&) = delete;

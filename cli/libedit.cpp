@@ -22,15 +22,10 @@ bool load_into(libedit& api) {
     }
     if (!library) return false;
     // Kept loaded for the rest of the process, as a linked library would be.
-    return find(library, "rl_initialize", api.initialize) && find(library, "using_history", api.using_history) &&
-           find(library, "clear_history", api.clear_history) && find(library, "add_history", api.add_history) &&
-           find(library, "rl_bind_key", api.bind_key) && find(library, "rl_insert", api.insert) &&
-           find(library, "rl_callback_handler_install", api.callback_handler_install) &&
-           find(library, "rl_callback_handler_remove", api.callback_handler_remove) &&
-           find(library, "rl_callback_read_char", api.callback_read_char) &&
-           find(library, "rl_readline_name", api.readline_name) &&
-           find(library, "rl_catch_signals", api.catch_signals) &&
-           find(library, "rl_getc_function", api.getc_function) && find(library, "rl_end", api.end);
+    return find(library, "el_init", api.init) && find(library, "el_set", api.set) &&
+           find(library, "el_wset", api.wide_set) && find(library, "el_source", api.source) &&
+           find(library, "el_wgets", api.wide_gets) && find(library, "el_wline", api.wide_line) &&
+           find(library, "history_winit", api.history_init) && find(library, "history_w", api.history);
 }
 
 }  // namespace

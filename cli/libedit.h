@@ -1,29 +1,28 @@
 // velk command line: libedit, loaded when an interactive session on a
 // terminal first needs it. Linking it would load it, and the libraries it
 // needs, into every run of velk, which costs a script about a millisecond.
+//
+// The reader uses libedit's own interface (histedit.h), not its readline
+// emulation: the emulation keeps rl_line_buffer pointing into a conversion
+// buffer that later keys reallocate once a line passes about 1,020 bytes,
+// and then writes a zero through the stale pointer at every key (a 6,000-byte
+// paste corrupted the heap).
 #pragma once
 
-#include <cstdio>
-
-#include <editline/readline.h>
+#include <histedit.h>
 
 namespace velk {
 
-// The parts of libedit's readline interface the line reader uses.
+// The parts of libedit the line reader uses.
 struct libedit {
-    decltype(&::rl_initialize) initialize;
-    decltype(&::using_history) using_history;
-    decltype(&::clear_history) clear_history;
-    decltype(&::add_history) add_history;
-    decltype(&::rl_bind_key) bind_key;
-    decltype(&::rl_insert) insert;
-    decltype(&::rl_callback_handler_install) callback_handler_install;
-    decltype(&::rl_callback_handler_remove) callback_handler_remove;
-    decltype(&::rl_callback_read_char) callback_read_char;
-    decltype(&::rl_readline_name) readline_name;
-    decltype(&::rl_catch_signals) catch_signals;
-    decltype(&::rl_getc_function) getc_function;
-    decltype(&::rl_end) end;
+    decltype(&::el_init) init;
+    decltype(&::el_set) set;
+    decltype(&::el_wset) wide_set;
+    decltype(&::el_source) source;
+    decltype(&::el_wgets) wide_gets;
+    decltype(&::el_wline) wide_line;
+    decltype(&::history_winit) history_init;
+    decltype(&::history_w) history;
 
     // The library, loaded once; null when it cannot be loaded (velk then
     // reads lines without editing).

@@ -3,7 +3,8 @@
 two lines, a syntax error the session survives, Ctrl-C at the prompt
 dropping a partial input, Ctrl-C stopping a deep, endless recursion, and
 Ctrl-D ending the session with status 0. With --line-editing (a build with
-libedit), the history recalls a line too.
+libedit), the history recalls a line too, and lines of 6,000 and 20,000
+bytes pasted at the prompt, and one recalled, run whole.
 
     terminal_session.py VELK [--line-editing]
 
@@ -112,6 +113,21 @@ def send(keys):
     os.write(terminal, keys)
 
 
+def paste(keys):
+    """Sends many keys at once, as a paste does, reading what the terminal
+    shows meanwhile: velk echoes them, and a terminal left unread stops it."""
+    deadline = min(time.monotonic() + STEP_SECONDS, started + SESSION_SECONDS)
+    sent = 0
+    while sent < len(keys):
+        if time.monotonic() >= deadline:
+            fail(f"timed out pasting a line, {sent} of {len(keys)} bytes sent")
+        readable, writable, _ = select.select([terminal], [terminal], [], 0.2)
+        if readable and not read_some(deadline):
+            fail(f"the terminal closed while a line was pasted, {sent} of {len(keys)} bytes sent")
+        if writable:
+            sent += os.write(terminal, keys[sent:sent + 4096])
+
+
 PROMPT = rb"(?<!\.\.\. )> $"
 CONTINUED = rb"\.\.\. $"
 
@@ -175,6 +191,20 @@ if line_editing:
     expect(rb"\r\n42\r\n" + PROMPT, "a line to recall")
     send(b"\x10\r")  # Ctrl-P: the previous line of the history
     expect(rb"mathadd\(40, 2\)\r\n42\r\n" + PROMPT, "the recalled line run again")
+
+    # Long pasted lines are edited whole, and so is one recalled from the
+    # history. (libedit's readline emulation corrupted the heap past about
+    # 1,020 bytes and aborted near 5.5 KB. Without libedit, a terminal in its
+    # own line editing mode holds at most 4,095 bytes of a line.) The text
+    # numbers its parts, so a byte lost, doubled or moved shows.
+    for size in (6000, 20000):
+        text = b"".join(b"%05d " % part for part in range(size // 6 + 1))[:size - len(b'puts("")')]
+        paste(b'puts("' + text + b'")\r')
+        expect(rb"\r\n" + re.escape(text) + rb"\r\n1\r\n" + PROMPT, f"the text of a {size}-byte line, its value")
+    send(b"\x10\r")
+    expect(rb"\r\n" + re.escape(text) + rb"\r\n1\r\n" + PROMPT, "the 20,000-byte line recalled and run again")
+    send(b"f(2)\r")
+    expect(rb"\r\n12\r\n" + PROMPT, "an input after the long lines")
 
 send(b"\x04")
 deadline = time.monotonic() + STEP_SECONDS
