@@ -4,6 +4,8 @@
 // a user-defined function in a fresh frame or hand arguments to a built-in.
 #include <exception>
 #include <memory>
+#include <new>
+#include <span>
 
 #include "builtins/builtins.h"
 #include "builtins/if.h"
@@ -31,6 +33,34 @@ source_position place_of(const CVelkToken& node) {
 // stack; longer ones take memory from the heap. A frame's share of the stack
 // bounds how deep a recursion can go, so this is kept small.
 constexpr std::size_t inline_values = 2;
+
+// The values of a built-in call's arguments: on the stack for up to
+// inline_values, else from the node pool. Load-bearing (the memory limit
+// counts argument lists): a runaway recursion through the arguments of a
+// call with many of them holds one list a level.
+class argument_values {
+public:
+    explicit argument_values(std::size_t count) : count_(count) {
+        if (count > inline_values) {
+            values_ = static_cast<value*>(node_pool::allocate(count * sizeof(value)));
+            for (std::size_t i = 0; i < count; ++i) new (&values_[i]) value();
+        }
+    }
+    ~argument_values() {
+        if (values_ == inline_) return;
+        for (std::size_t i = 0; i < count_; ++i) values_[i].~value();
+        node_pool::release(values_, count_ * sizeof(value));
+    }
+    argument_values(const argument_values&) = delete;
+    argument_values& operator=(const argument_values&) = delete;
+    value& operator[](std::size_t i) { return values_[i]; }
+    std::span<const value> all() const { return {values_, count_}; }
+
+private:
+    std::size_t count_;
+    value inline_[inline_values];
+    value* values_ = inline_;
+};
 }  // namespace
 
 // The helpers of evaluate(), in the order a call meets them.
@@ -73,7 +103,7 @@ VELK_HOT_INLINE inline value CVelkInterpreter::evaluate_arithmetic(std::uint32_t
 }
 
 VELK_HOT_INLINE inline value CVelkInterpreter::run_block(block_instance& block) {
-    const std::vector<node_ptr>& statements = block.code->statements;
+    const node_list& statements = block.code->statements;
     if (statements.empty()) return value();
     const std::size_t last = statements.size() - 1;
     for (std::size_t i = 0; i < last; ++i) evaluate(*statements[i], block);
@@ -202,13 +232,10 @@ value CVelkInterpreter::call_builtin(std::uint32_t id, const token_fncall& call,
         return row->entry(request);
     }
     const std::size_t count = call.arguments.size();
-    value inline_arguments[inline_values];
-    std::unique_ptr<value[]> many_arguments;
-    value* arguments = inline_arguments;
-    if (count > inline_values) arguments = (many_arguments = std::make_unique<value[]>(count)).get();
+    argument_values arguments(count);
     for (std::size_t i = 0; i < count; ++i) arguments[i] = evaluate_operand(*call.arguments[i], scope);
     if (stack_guard::tripped()) return value();
-    request.values = std::span<const value>(arguments, count);
+    request.values = arguments.all();
     return row ? row->entry(request) : host_functions_.call(id, request.values, *this, scope, call.where);
 }
 

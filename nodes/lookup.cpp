@@ -186,6 +186,28 @@ scope_link* exit_by_cache(scope_link& at) {
     return next;
 }
 
+// Whether a skip over empty copies can have passed over a slot of `block`:
+// it looks at the slots of a block on its path and of the blocks that block
+// is written in (holds_any), and a block is on a path only while something
+// hangs from it (a copy made there, or a frame of one's call). A slot filled
+// in a block that no such block is written in, or is, changes no cached
+// skip, so the epoch need not move: a recursion that binds a name in a
+// nested block at every level then keeps its caches, and its lookups stay
+// as cheap at any depth as at the first.
+bool may_be_skipped(const block_instance& block) {
+    if (block.first_hanging) return true;
+    const closure& owner = *block.owner;
+    if (!owner.nested) return false;
+    const std::uint32_t count = owner.top.code->unit_size - 1;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const block_instance* other = owner.nested[i];
+        if (!other || !other->first_hanging) continue;
+        for (const token_body* code = other->code; code; code = code->enclosing)
+            if (code == block.code) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 scope_link* unit_exit(scope_link& at) {
@@ -270,7 +292,7 @@ void bind_variable(block_instance& scope, const name_site& site, value copy, roo
         // Load-bearing (event 2 of nodes/lookup_cache.h): an empty slot of a
         // block is filled, and a skip over empty copies may have passed it.
         VELK_ASSERT(site.own_slot < scope.code->assigns.size() && scope.code->assigns[site.own_slot] == site.name);
-        note_slot_filled();
+        if (may_be_skipped(scope)) note_slot_filled();
         scope.slots[site.own_slot] = std::move(copy);
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "runtime/node_pool.h"
 
@@ -119,6 +120,9 @@ private:
 };
 
 using node_ptr = owned<CVelkToken>;
+// The lists of the tree (a block's statements, a call's arguments), counted
+// against the memory limit with the nodes.
+using node_list = std::vector<node_ptr, node_pool::allocator<node_ptr>>;
 
 template <class T, class... Args>
 owned<T> make_node(Args&&... args) {

@@ -23,7 +23,7 @@ public:
     std::string to_string() const override;
     bool is_true() const override { return !statements.empty(); }
 
-    std::vector<node_ptr> statements;
+    node_list statements;
 
     // Filled by the resolver for blocks that can run. The names the block
     // can bind (the targets of assignments run in it); a name's slot in the

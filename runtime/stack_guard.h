@@ -20,6 +20,13 @@ struct thread_state {
     // plain load.
     std::atomic<const char*> limit{nullptr};
     bool tripped = false;
+    // The limit the stack's reserve sets; `limit` is at or above it.
+    const char* reserve_limit = nullptr;
+    // Whether the guard tripped at the bound the memory limit sets (see
+    // bound_by_memory), not at the reserve's limit.
+    bool stopped_by_memory = false;
+    // Where the stack stood when the guard tripped.
+    const char* tripped_at = nullptr;
 #ifdef VELK_FUZZING
     // Fuzzing builds also bound the number of steps, so that a runaway
     // script (exponential but shallow) ends quickly.
@@ -68,6 +75,16 @@ inline bool trip_if_exhausted() {
 
 inline bool tripped() { return state.tripped; }
 
+// Load-bearing (the memory limit counts the stack in use): lets guarded
+// code of the calling thread use at most `bytes` of stack below `top` (what
+// the run's memory budget has left), or down to the reserve's limit if that
+// is nearer. Called whenever the budget changes; never undoes a stop.
+void bound_by_memory(const char* top, std::size_t bytes) noexcept;
+// Whether the guard tripped at that bound: the run is out of memory, not of
+// stack.
+inline bool stopped_by_memory() { return state.stopped_by_memory; }
+inline const char* tripped_at() { return state.tripped_at; }
+
 // Guards the calling thread for the lifetime of this object: code may use the
 // stack down to `reserve` bytes above `lowest_address`.
 class scope {
@@ -82,6 +99,8 @@ public:
 private:
     const char* previous_limit_;
     bool previous_tripped_;
+    const char* previous_reserve_limit_ = state.reserve_limit;
+    bool previous_stopped_by_memory_ = state.stopped_by_memory;
 #ifdef VELK_FUZZING
     long previous_steps_;
 #endif
