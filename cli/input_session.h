@@ -5,6 +5,7 @@
 // diagnostics with locations point into the session.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,15 +25,18 @@ public:
     // Runs a text under a name, its first line numbered `first_line`.
     using runner = std::function<run_result(std::string_view source, std::string_view name, std::uint32_t first_line)>;
 
-    // Values go to `values`; the inputs are run under `name`.
-    input_session(runner run, text_sink& values, std::string name = "<stdin>");
+    // Values go to `values`; the inputs are run under `name`. An input may
+    // hold at most `input_limit` bytes, its line feeds included.
+    input_session(runner run, text_sink& values, std::string name = "<stdin>", std::size_t input_limit = SIZE_MAX);
 
     // Runs a whole script as one input of its own, under its own name and
     // from its line 1; the numbering of the session's lines goes on as
     // before.
     void run_script(std::string_view source, std::string_view name);
     // The next line, without its line feed. An input of blanks only is
-    // skipped.
+    // skipped. A line that would take the open input past its bound throws
+    // std::bad_alloc, as running out of memory does (the memory limit is the
+    // bound), and leaves the session as it was.
     void take_line(std::string_view line);
     // Drops the input in progress (Ctrl-C); its lines still count.
     void abandon_input();
@@ -49,6 +53,7 @@ private:
     runner run_;
     text_sink& values_;
     std::string name_;
+    std::size_t input_limit_;
     std::string pending_;  // the lines of the open input, each with its line feed
     core::input_scanner scanner_;
     std::uint32_t next_line_ = 1;   // the number of the next line to come

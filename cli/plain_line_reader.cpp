@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 
 #include "cli/signals.h"
 
@@ -53,13 +54,19 @@ plain_line_reader::fill_outcome plain_line_reader::read_more() {
     for (;;) {
         switch (signals_.wait_for_input(descriptor_)) {
         case interrupt_signal::wait_outcome::interrupted: return fill_outcome::interrupted;
+        case interrupt_signal::wait_outcome::timed_out:  // no deadline is given
         case interrupt_signal::wait_outcome::failed: return fill_outcome::end;
         case interrupt_signal::wait_outcome::readable: break;
         }
         char chunk[1 << 16];
         const ssize_t count = ::read(descriptor_, chunk, sizeof chunk);
         if (count > 0) {
-            buffered_.append(chunk, static_cast<std::size_t>(count));
+            // The buffer holds the start of a line, and no line feed: the
+            // line is refused before it outgrows its bound.
+            const std::string_view got(chunk, static_cast<std::size_t>(count));
+            const std::size_t line_end = std::min(got.find('\n'), got.size());
+            if (buffered_.size() + line_end > line_limit_) throw std::bad_alloc();
+            buffered_.append(got);
             return fill_outcome::more;
         }
         if (count == 0 || (errno != EINTR && errno != EAGAIN)) return fill_outcome::end;

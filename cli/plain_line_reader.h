@@ -6,13 +6,18 @@
 #include <cstddef>
 
 #include "cli/line_reader.h"
+#include "velk/velk.h"
 
 namespace velk {
 
 class plain_line_reader final : public line_reader {
 public:
-    explicit plain_line_reader(interrupt_signal& signals, int descriptor = 0)
-        : signals_(signals), descriptor_(descriptor) {}
+    // A line may hold at most `line_limit` bytes: past them, read_line
+    // throws std::bad_alloc, as running out of memory does (the memory limit
+    // is the bound), so that an endless line is never held whole.
+    explicit plain_line_reader(interrupt_signal& signals, int descriptor = 0,
+                               std::size_t line_limit = interpreter::default_memory_limit)
+        : signals_(signals), descriptor_(descriptor), line_limit_(line_limit) {}
     read_outcome read_line(std::string_view prompt, std::string& line) override;
 
 private:
@@ -22,6 +27,7 @@ private:
 
     interrupt_signal& signals_;
     int descriptor_;
+    std::size_t line_limit_;
     std::string buffered_;  // read but not yet returned, from `start_`
     std::size_t start_ = 0;
     std::size_t searched_ = 0;  // no line feed in the buffer before this offset

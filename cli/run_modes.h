@@ -2,19 +2,39 @@
 // status each outcome gives.
 #pragma once
 
+#include <cstddef>
+
+#include "cli/interactive.h"
 #include "cli/script_loader.h"
+#include "cli/signals.h"
 #include "interpreter/console.h"
 #include "velk/velk.h"
 
 namespace velk::cli {
 
 // Runs the script and prints its value line; returns the exit status.
-int run_script(interpreter& vm, console& streams, const script& loaded, bool strict);
-// Parses the script only; 1 if it reported anything, 0 if not.
-int check_script(interpreter& vm, const script& loaded);
+// Ctrl-C reaches the run through `interrupts`, in its script mode.
+int run_script(interrupt_signal& interrupts, console& streams, const script& loaded, bool strict);
+// Parses the script only; 1 if it reported anything, 0 if not, and the
+// status of an interrupt when Ctrl-C stopped it.
+int check_script(interrupt_signal& interrupts, const script& loaded);
 // 1 after a stack overflow or running out of memory, 124 past the time
 // limit, 130 after an interrupt; otherwise 2 when strict and the run wrote a
 // diagnostic, else 0.
 int exit_status(const run_result& result, bool strict);
+// What a stop before any run writes (loading stopped: `stopped` is not
+// none): the fatal line a run stopped so writes, to the diagnostics; returns
+// the exit status such a run gets.
+int report_stop(console& streams, stop_reason stopped);
 
 }  // namespace velk::cli
+
+namespace velk {
+
+// run_interactive (cli/interactive.h), with each input, and each line read
+// for it, bounded by `input_limit` bytes (cli::source_limit). Past the bound,
+// and when memory runs out outside a run, the session ends with "Fatal
+// error: out of memory" and status 1. Defined with it, in interactive.cpp.
+int run_interactive(interpreter& vm, const interactive_settings& settings, std::size_t input_limit);
+
+}  // namespace velk

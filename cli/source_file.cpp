@@ -1,39 +1,90 @@
-// velk command line: reading a script file whole.
+// velk command line: reading a script whole, within its bounds.
 #include "cli/source_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
-#include <memory>
+#include <algorithm>
+#include <cerrno>
+#include <new>
 
 namespace velk {
 namespace {
 
-// Reads an open stream to its end; `text` may already hold a reservation.
-std::optional<std::string> read_to_end(std::FILE* stream, std::string text = {}) {
-    char chunk[65536];
-    for (;;) {
-        std::size_t got = std::fread(chunk, 1, sizeof chunk, stream);
-        text.append(chunk, got);
-        if (got < sizeof chunk) break;
+// Closes the descriptor it holds.
+class open_file {
+public:
+    explicit open_file(int descriptor) : descriptor_(descriptor) {}
+    ~open_file() {
+        if (descriptor_ >= 0) ::close(descriptor_);
     }
-    if (std::ferror(stream)) return std::nullopt;
-    return text;
+    open_file(const open_file&) = delete;
+    open_file& operator=(const open_file&) = delete;
+    int get() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+// Reads `descriptor` to its end, appending to `text`, which may already hold
+// a reservation. Each read waits first, so that a descriptor left blocking
+// (standard input) never blocks outside the wait, and one opened without
+// blocking (EAGAIN) waits there too.
+source_read read_to_end(int descriptor, interrupt_signal& signals, const source_bounds& bounds, std::string& text) {
+    char chunk[1 << 16];
+    for (;;) {
+        switch (signals.wait_for_input(descriptor, bounds.until)) {
+        case interrupt_signal::wait_outcome::readable: break;
+        case interrupt_signal::wait_outcome::interrupted: return source_read::interrupted;
+        case interrupt_signal::wait_outcome::timed_out: return source_read::out_of_time;
+        case interrupt_signal::wait_outcome::failed: return source_read::unreadable;
+        }
+        const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
+        if (count == 0) return source_read::done;
+        if (count < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+            return source_read::unreadable;
+        }
+        const auto got = static_cast<std::size_t>(count);
+        if (got > bounds.most_bytes - text.size()) return source_read::out_of_memory;
+        // The buffer grows by doubling, but never past the bound: a text
+        // that reaches it whole is not copied into a buffer twice its size.
+        if (text.capacity() - text.size() < got)
+            text.reserve(std::min(std::max(text.capacity() * 2, text.size() + got), bounds.most_bytes));
+        text.append(chunk, got);
+    }
 }
 
 }  // namespace
 
-std::optional<std::string> read_source_file(const char* path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), std::fclose);
-    if (!file) return std::nullopt;
+source_read read_source_file(const char* path, interrupt_signal& signals, const source_bounds& bounds,
+                             std::string& text) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, beyond the
+    // reach of Ctrl-C and the deadline; the wait before each read does it
+    // instead. The descriptor is velk's own: the flag changes no one else's.
+    const open_file file(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) return source_read::unreadable;
     struct stat status {};
-    if (fstat(fileno(file.get()), &status) != 0 || S_ISDIR(status.st_mode)) return std::nullopt;
-
-    std::string text;
-    if (S_ISREG(status.st_mode) && status.st_size > 0) text.reserve(static_cast<std::size_t>(status.st_size));
-    return read_to_end(file.get(), std::move(text));
+    if (fstat(file.get(), &status) != 0 || S_ISDIR(status.st_mode)) return source_read::unreadable;
+    try {
+        if (S_ISREG(status.st_mode) && status.st_size > 0) {
+            const auto size = static_cast<std::uintmax_t>(status.st_size);
+            if (size > bounds.most_bytes) return source_read::out_of_memory;
+            text.reserve(static_cast<std::size_t>(size));
+        }
+        return read_to_end(file.get(), signals, bounds, text);
+    } catch (const std::bad_alloc&) {
+        return source_read::out_of_memory;
+    }
 }
 
-std::optional<std::string> read_standard_input() { return read_to_end(stdin); }
+source_read read_standard_input(interrupt_signal& signals, const source_bounds& bounds, std::string& text) {
+    try {
+        return read_to_end(STDIN_FILENO, signals, bounds, text);
+    } catch (const std::bad_alloc&) {
+        return source_read::out_of_memory;
+    }
+}
 
 }  // namespace velk

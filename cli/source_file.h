@@ -1,15 +1,37 @@
-// velk command line: reading a script whole, from a file or standard input.
-// Regular files, pipes and character devices are read to their end; a
-// directory or an unreadable path is a failure.
+// velk command line: reading a script whole, from a file or standard input,
+// within bounds. Regular files, pipes, FIFOs and character devices are read
+// to their end; a directory or an unreadable path is a failure. Nothing
+// blocks outside a wait that Ctrl-C and the deadline end: a file is opened
+// without blocking (a FIFO with no writer yet) and each read waits first.
 #pragma once
 
-#include <optional>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include "cli/signals.h"
 
 namespace velk {
 
-std::optional<std::string> read_source_file(const char* path);
-// Standard input, read to its end.
-std::optional<std::string> read_standard_input();
+// How a read ended.
+enum class source_read {
+    done,           // the text is whole
+    unreadable,     // it cannot be opened, is a directory, or a read failed
+    out_of_memory,  // longer than the bound, or memory ran out
+    out_of_time,    // the deadline passed
+    interrupted,    // Ctrl-C
+};
+
+struct source_bounds {
+    // A text longer than this is refused (out_of_memory) before it is held whole.
+    std::size_t most_bytes = SIZE_MAX;
+    deadline until;
+};
+
+// Reads the file at `path`, or standard input, into `text`, waiting for
+// input through `signals` (so that Ctrl-C ends a wait).
+source_read read_source_file(const char* path, interrupt_signal& signals, const source_bounds& bounds,
+                             std::string& text);
+source_read read_standard_input(interrupt_signal& signals, const source_bounds& bounds, std::string& text);
 
 }  // namespace velk

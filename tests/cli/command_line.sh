@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The command line, end to end, for what a golden case cannot express: the
 # version, paths starting with "-", scripts run through their "#!" line,
-# standard output that cannot be written, a reader that leaves early, and
-# Ctrl-C. Each row runs its command with bash in a scratch directory, with
+# standard output that cannot be written, a reader that leaves early,
+# Ctrl-C, and the limits, on loading a script too. Each row runs its command with bash in a scratch directory, with
 # the velk under test first in PATH (SIGPIPE is ignored where a row asks, to
 # show that velk restores it), and compares the exit status, standard
 # output and standard error.
@@ -32,6 +32,25 @@ full=$'Fatal error: cannot write output (No space left on device)\n'
 copies='puts("start") f = [p, n]{ if(n, { p(p, mathsub(n, 1)) }, { 0 }) } f(f, 30000000)'
 printf '%*s' 3000000 '' | tr ' ' '{' > "$work/run/braces.vlk"
 oom=$'Fatal error: out of memory\n'
+interrupted=$'Fatal error: interrupted\n'
+# A FIFO that no one ever writes to: loading it waits for ever.
+mkfifo "$work/run/silent.fifo"
+# peak_under KB COMMAND...: runs COMMAND, exits with its status, and writes a
+# line to standard error if its peak resident size reached KB (measured with
+# GNU time; not measured without it).
+cat > "$work/bin/peak_under" <<'EOF'
+#!/usr/bin/env bash
+limit=$1; shift
+/usr/bin/time -f %M true 2>/dev/null >&2 || exec "$@"
+report=$(mktemp)
+/usr/bin/time -f %M -o "$report" "$@"; status=$?
+peak=$(tail -n 1 "$report"); rm -f "$report"
+[ "$peak" -lt "$limit" ] 2>/dev/null || echo "peak resident size $peak KB, not under $limit KB" >&2
+exit "$status"
+EOF
+chmod +x "$work/bin/peak_under"
+[ "$group" != limits ] || /usr/bin/time -f %M true 2>/dev/null ||
+    echo "no GNU time at /usr/bin/time: peak sizes are not measured"
 
 failures=0 ran=0
 # row GROUP NAME STATUS STDOUT STDERR COMMAND
@@ -68,12 +87,25 @@ row basic   help_to_full_disk            1   ''                                "
 row basic   closed_output                1   ''  $'Fatal error: cannot write output (Bad file descriptor)\n'  'velk -e "puts(1)" >&-'
 row basic   reader_leaves_early          141 $'line\n'                         ''       'trap "" PIPE; velk -e "$many_lines" | head -n 1; exit "${PIPESTATUS[0]}"'
 row interrupt ctrl_c_stops_the_run       130 ''  $'Fatal error: interrupted\n'          'timeout -k 5 --preserve-status -s INT 0.5 velk -e "$endless"'
+row interrupt ctrl_c_stops_the_check     130 ''  "$interrupted"   'timeout -k 5 --preserve-status -s INT 0.2 velk --check braces.vlk'
+row interrupt ctrl_c_while_loading       130 ''  "$interrupted"   'timeout -k 5 --preserve-status -s INT 0.2 velk silent.fifo'
+row interrupt ctrl_c_while_check_loads   130 ''  "$interrupted"   'timeout -k 5 --preserve-status -s INT 0.2 velk --check silent.fifo'
+row interrupt ctrl_c_while_session_loads 130 ''  "$interrupted"   'timeout -k 5 --preserve-status -s INT 0.2 velk -i silent.fifo'
 row limits  copies_under_300_mb           1   $'start\n'                         "$oom"   'ulimit -v 300000; velk -e "$copies"'
 row limits  copies_under_700_mb           1   $'start\n'                         "$oom"   'ulimit -v 700000; velk -e "$copies"'
 row limits  parse_under_300_mb            1   ''                                "$oom"   'ulimit -v 300000; velk braces.vlk'
 row limits  memory_limit_below_the_system 1   $'start\n'                         "$oom"   'ulimit -v 2000000; velk --memory-limit 64M -e "$copies"'
 row limits  runaway_recursion_is_bounded  1   ''  $'Fatal error: stack overflow\n'    'ulimit -v 2500000; ulimit -t 5; velk -e "f = [p]{ p(p) } f(f)"'
 row limits  ctrl_c_under_a_limit          130 ''  $'Fatal error: interrupted\n'       'ulimit -v 1000000; timeout -k 5 --preserve-status -s INT 0.5 velk -e "$endless"'
+# Loading is bounded too: by the memory limit (or the system's, for
+# --memory-limit 0), and by the time limit, even where nothing ever comes.
+row limits  endless_file_under_64m        1   ''  "$oom"  'ulimit -v 2000000; peak_under 131072 velk --memory-limit 64M --time-limit 2 /dev/zero'
+row limits  endless_stdin_default_limit   1   ''  "$oom"  'ulimit -v 2000000; velk - < /dev/zero'
+row limits  endless_line_under_64m        1   ''  "$oom"  'ulimit -v 2000000; peak_under 131072 velk --memory-limit 64M -i < /dev/zero'
+row limits  endless_file_past_the_system  1   ''  "$oom"  'ulimit -v 300000; velk --memory-limit 0 /dev/zero'
+row limits  endless_line_past_the_system  1   ''  "$oom"  'ulimit -v 300000; velk --memory-limit 0 -i < /dev/zero'
+row limits  silent_fifo_past_time_limit   124 ''  $'Fatal error: time limit exceeded\n'  'timeout --preserve-status -s KILL 3 velk --time-limit 1 silent.fifo'
+row limits  slow_stdin_past_time_limit    124 ''  $'Fatal error: time limit exceeded\n'  '(while printf "1 "; do sleep 0.05; done) | timeout --preserve-status -s KILL 3 velk --time-limit 1 -'
 
 echo "command line ($group): $ran cases, $failures failed"
 [ "$ran" -gt 0 ] && [ "$failures" = 0 ]

@@ -3,6 +3,7 @@
 // when one interpreter runs input after input.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -141,6 +142,30 @@ TEST(InputSession, AStoppedRunShowsNoValue) {
     session.finish();
     EXPECT_EQ(values.str(), "shown\n");
     EXPECT_EQ(sources, (std::vector<std::string>{"stop\n", "go\n"}));
+}
+
+// The bound counts every byte of the open input, line feeds included: the
+// line that would pass it is refused whole, and the input goes on without it.
+TEST(InputSession, ALinePastTheInputsBoundIsRefused) {
+    std::ostringstream values;
+    ostream_sink values_sink{values};
+    std::vector<std::string> sources;
+    input_session session(
+        [&](std::string_view source, std::string_view, std::uint32_t) {
+            sources.emplace_back(source);
+            return run_result{};
+        },
+        values_sink, "<stdin>", 12);
+    session.take_line("(1234");                                // 6 bytes
+    session.take_line("");                                     // 7: a blank line inside an input counts
+    EXPECT_THROW(session.take_line("12345"), std::bad_alloc);  // 13
+    EXPECT_TRUE(session.is_inside_input());
+    session.take_line("123)");  // 12, without the line refused
+    EXPECT_THROW(session.take_line(std::string(12, 'x')), std::bad_alloc);
+    session.take_line(std::string(100, ' '));  // blanks where an input starts are skipped
+    session.take_line(std::string(11, 'x'));
+    session.finish();
+    EXPECT_EQ(sources, (std::vector<std::string>{"(1234\n\n123)\n", std::string(11, 'x') + "\n"}));
 }
 
 }  // namespace
