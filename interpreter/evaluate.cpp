@@ -102,11 +102,29 @@ VELK_HOT_INLINE inline value CVelkInterpreter::evaluate_arithmetic(std::uint32_t
     return multiply_numbers(*this, pair, call.where);
 }
 
+// A statement whose value is not used. An assignment then only binds: the
+// value it would yield is a second copy of its right-hand side (for a
+// definition, a function value made and deleted at once), and nothing can
+// tell it was never made.
+VELK_HOT_INLINE inline void CVelkInterpreter::run_statement(const CVelkToken& node, block_instance& scope) {
+    if (node.kind_code != KIND_ASSIGN) {
+        evaluate(node, scope);
+        return;
+    }
+    if (stack_guard::trip_if_exhausted()) return;
+    const auto& assignment = static_cast<const token_assign&>(node);
+    if (!assignment.source_node) {
+        report_error(messages::assignment_without_value, assignment.where);
+        return;
+    }
+    bind_variable(scope, assignment.site, assignment.source_node->clone(scope), root_);
+}
+
 VELK_HOT_INLINE inline value CVelkInterpreter::run_block(block_instance& block) {
     const node_list& statements = block.code->statements;
     if (statements.empty()) return value();
     const std::size_t last = statements.size() - 1;
-    for (std::size_t i = 0; i < last; ++i) evaluate(*statements[i], block);
+    for (std::size_t i = 0; i < last; ++i) run_statement(*statements[i], block);
     return evaluate(*statements[last], block);
 }
 
@@ -155,7 +173,7 @@ value CVelkInterpreter::evaluate(const CVelkToken& start, block_instance& start_
             if (block.statements.empty()) return value();
             block_instance& own = block.assigns.empty() ? *scope : scope->owner->enter(block);
             const std::size_t last = block.statements.size() - 1;
-            for (std::size_t i = 0; i < last; ++i) evaluate(*block.statements[i], own);
+            for (std::size_t i = 0; i < last; ++i) run_statement(*block.statements[i], own);
             node = block.statements[last].get();
             scope = &own;
             continue;

@@ -63,6 +63,9 @@ private:
     // before the next statement runs. run_statements is the same out of line,
     // for the script's top block.
     value run_block(block_instance& block);
+    // A statement whose value is not used (every statement of a block but
+    // the last).
+    void run_statement(const CVelkToken& node, block_instance& scope);
     value run_statements(block_instance& block);
     value evaluate_reference(const token_varname& reference, block_instance& scope);
 #ifdef VELK_STACK_SEGMENTS
