@@ -2,7 +2,6 @@
 #include "cli/command_line.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -40,12 +39,16 @@ std::optional<std::size_t> parse_size(const std::string& text) {
     return static_cast<std::size_t>(number) << shift;
 }
 
-// A positive number of seconds, or nothing.
+// A positive number of seconds, or nothing. However large, it stands: "inf"
+// (or "infinity", in any case), and a number too large for a double, are
+// infinity, no limit. NaN, 0 and negative numbers are refused.
 std::optional<double> parse_seconds(const std::string& text) {
-    if (text.empty() || ((text[0] < '0' || text[0] > '9') && text[0] != '.')) return std::nullopt;
+    if (text.empty()) return std::nullopt;
+    const char first = text[0];
+    if ((first < '0' || first > '9') && first != '.' && first != 'i' && first != 'I') return std::nullopt;
     char* end = nullptr;
     const double seconds = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(seconds) || seconds <= 0) return std::nullopt;
+    if (*end != '\0' || !(seconds > 0)) return std::nullopt;
     return seconds;
 }
 

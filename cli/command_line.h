@@ -36,7 +36,7 @@ struct options {
     // --memory-limit SIZE, in bytes (0: none); the interpreter's default
     // when not given.
     std::optional<std::size_t> memory_limit;
-    double time_limit = 0;  // --time-limit SECONDS (0: none)
+    double time_limit = 0;  // --time-limit SECONDS (0 or infinity: none)
     // The program's name as it was invoked, for the usage line.
     std::string program = "velk";
 };

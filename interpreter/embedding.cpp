@@ -8,6 +8,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -27,8 +28,10 @@ namespace velk {
 struct interpreter::state {
     console standard_streams;
     std::size_t stack_reserve = default_stack_reserve;
-    std::size_t memory_limit = default_memory_limit;
-    double time_limit = 0;
+    // Any thread may set these at any time; a run reads each once, at its
+    // start.
+    std::atomic<std::size_t> memory_limit{default_memory_limit};
+    std::atomic<double> time_limit{0};
     bool locations = false;
     velk::core::CVelkInterpreter core{standard_streams.output(), standard_streams.diagnostics()};
     bool running = false;
@@ -73,16 +76,29 @@ private:
     bool& running_;
 };
 
+// The time `seconds` from now, or none for no time limit: 0, infinity, or
+// a time past what the clock can hold (a run is never stopped sooner than
+// its limit, so a limit the clock cannot reach is none).
+std::optional<std::chrono::steady_clock::time_point> deadline_after(double seconds) {
+    using clock = std::chrono::steady_clock;
+    if (!(seconds > 0)) return std::nullopt;
+    const clock::time_point now = clock::now();
+    // Half the room left, so that rounding cannot carry the sum past the end.
+    const double room = std::chrono::duration<double>(clock::time_point::max() - now).count() / 2;
+    if (!(seconds < room)) return std::nullopt;
+    return now + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
+}
+
 // Interrupts a run that lasts longer than its time limit: a thread that
 // waits for the limit or for the run to end, whichever comes first.
 class watchdog {
 public:
     watchdog(interpreter& target, std::atomic<bool>& expired, double seconds) {
-        if (seconds <= 0) return;
-        const auto limit = std::chrono::duration<double>(seconds);
-        thread_ = std::thread([this, &target, &expired, limit] {
+        const std::optional<std::chrono::steady_clock::time_point> deadline = deadline_after(seconds);
+        if (!deadline) return;
+        thread_ = std::thread([this, &target, &expired, at = *deadline] {
             std::unique_lock<std::mutex> lock(mutex_);
-            if (!ended_.wait_for(lock, limit, [this] { return done_; })) {
+            if (!ended_.wait_until(lock, at, [this] { return done_; })) {
                 expired.store(true);
                 target.interrupt();
             }
@@ -107,6 +123,20 @@ private:
     std::thread thread_;
 };
 
+// The number of `source`'s first line, refused when a later line's would
+// pass the largest line number (the text ends at its first zero byte, as
+// for the parser). Counts the text's line feeds only when the number is
+// near the end.
+std::uint32_t checked_first_line(std::string_view source, std::uint32_t first_line, const char* entry) {
+    first_line = std::max<std::uint32_t>(first_line, 1);
+    const std::uint32_t room = UINT32_MAX - first_line;
+    if (source.size() <= room) return first_line;
+    const std::string_view text = source.substr(0, source.find('\0'));
+    if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) > room)
+        throw std::invalid_argument(messages::first_line_too_large(entry));
+    return first_line;
+}
+
 }  // namespace
 
 interpreter::interpreter() : state_(std::make_unique<state>()) {}
@@ -117,8 +147,11 @@ void interpreter::set_diagnostics(text_sink& sink) { state_->core.diagnostics().
 void interpreter::set_stack_reserve(std::size_t bytes) {
     state_->stack_reserve = std::max(bytes, minimum_stack_reserve);
 }
-void interpreter::set_memory_limit(std::size_t bytes) { state_->memory_limit = bytes; }
-void interpreter::set_time_limit(double seconds) { state_->time_limit = seconds; }
+void interpreter::set_memory_limit(std::size_t bytes) { state_->memory_limit.store(bytes); }
+void interpreter::set_time_limit(double seconds) {
+    if (!(seconds >= 0)) throw std::invalid_argument(std::string(messages::invalid_time_limit));
+    state_->time_limit.store(seconds);
+}
 void interpreter::set_locations(bool on) { state_->locations = on; }
 
 // Load-bearing: interrupt() may run on any thread or in a signal handler, so
@@ -155,13 +188,14 @@ stop_reason interpreter::run_guarded(std::string_view source, std::exception_ptr
                                      const std::function<void()>& work) {
     state& self = *state_;
     stop_reason stopped = stop_reason::none;
+    const std::size_t memory_limit = self.memory_limit.load();
     {
-        watchdog timer(*this, self.out_of_time, self.time_limit);
+        watchdog timer(*this, self.out_of_time, self.time_limit.load());
         run_on_large_stack(
             [&] {
                 self.running_limit.store(&stack_guard::limit_of_this_thread());
                 if (self.interrupt_requested.load()) stack_guard::stop(stack_guard::limit_of_this_thread());
-                node_pool::budget memory(self.memory_limit ? self.memory_limit : SIZE_MAX);
+                node_pool::budget memory(memory_limit ? memory_limit : SIZE_MAX);
                 try {
                     node_pool::charge(source.size());
                     work();
@@ -204,10 +238,10 @@ std::size_t interpreter::finish(stop_reason stopped, const std::exception_ptr& t
 
 run_result interpreter::run(std::string_view source, std::string_view name, std::uint32_t first_line) {
     const run_in_progress running(state_->running, "run");
+    first_line = checked_first_line(source, first_line, "run");
     core::CVelkInterpreter& core = state_->core;
     core.diagnostics().reset_count();
     core.diagnostics().set_source_name(state_->locations ? name : std::string_view());
-    first_line = std::max<std::uint32_t>(first_line, 1);
 
     run_result result;
     std::exception_ptr thrown;
@@ -222,10 +256,10 @@ run_result interpreter::run(std::string_view source, std::string_view name, std:
 
 std::size_t interpreter::check(std::string_view source, std::string_view name, std::uint32_t first_line) {
     const run_in_progress running(state_->running, "check");
+    first_line = checked_first_line(source, first_line, "check");
     core::CVelkInterpreter& core = state_->core;
     core.diagnostics().reset_count();
     core.diagnostics().set_source_name(name);
-    first_line = std::max<std::uint32_t>(first_line, 1);
     std::exception_ptr thrown;
     const stop_reason stopped = run_guarded(source, thrown, [&] { core.check_source(source, first_line); });
     return finish(stopped, thrown);
@@ -238,6 +272,8 @@ void interpreter::define(std::string_view name, host_function function) {
 }
 
 void interpreter::set(std::string_view name, const value& bound) {
+    if (!value_access::may_enter(bound, state_->core.host_functions().interpreter_id()))
+        throw std::invalid_argument(std::string(messages::foreign_function_set));
     core::root_scope& root = state_->core.root();
     core::value converted;
     {
@@ -257,7 +293,7 @@ std::optional<value> interpreter::get(std::string_view name) const {
     const host_stack_scope guard(bound.is_function());
     const core::value copy = core::clone_value(bound, root);
     guard.throw_if_exhausted();
-    return value_access::from_core(copy);
+    return value_access::from_core(copy, state_->core.host_functions().interpreter_id());
 }
 
 }  // namespace velk

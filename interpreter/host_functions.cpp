@@ -5,6 +5,7 @@
 #include "interpreter/host_functions.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <new>
 #include <string>
@@ -25,18 +26,22 @@ constexpr std::size_t inline_arguments = 4;
 // with the message of its error (empty when it gave none). Running out of
 // memory is no error of the function: it stops the run, as it would
 // anywhere else.
-bool invoke(const velk::host_function& function, std::span<const value> arguments, velk::value& result,
-            std::string& error_text) {
+bool invoke(const velk::host_function& function, std::span<const value> arguments, std::uint64_t interpreter,
+            velk::value& result, std::string& error_text) {
     try {
         const std::size_t count = arguments.size();
         velk::value inline_given[inline_arguments];
         std::vector<velk::value> many_given;
         velk::value* given = inline_given;
         if (count > inline_arguments) given = (many_given = std::vector<velk::value>(count)).data();
-        for (std::size_t i = 0; i < count; ++i) given[i] = value_access::from_core(arguments[i]);
+        for (std::size_t i = 0; i < count; ++i) given[i] = value_access::from_core(arguments[i], interpreter);
         result = function(std::span<const velk::value>(given, count));
         if (const std::string* message = value_access::error_message(result)) {
             error_text = *message;
+            return false;
+        }
+        if (!value_access::may_enter(result, interpreter)) {
+            error_text = messages::foreign_function_returned;
             return false;
         }
         return true;
@@ -67,7 +72,12 @@ std::string error_line(std::string_view message) {
     return line;
 }
 
+// The id of the next interpreter: 0 stands for none.
+std::atomic<std::uint64_t> next_interpreter_id{1};
+
 }  // namespace
+
+host_function_registry::host_function_registry() : interpreter_id_(next_interpreter_id.fetch_add(1)) {}
 
 std::uint32_t host_function_registry::add(velk::host_function function) {
     const auto id = static_cast<std::uint32_t>(builtin_table().size() + functions_.size());
@@ -78,11 +88,12 @@ std::uint32_t host_function_registry::add(velk::host_function function) {
 value host_function_registry::call(std::uint32_t id, std::span<const value> arguments, builtin_host& host,
                                    scope_link& scope, source_position where) const {
     const std::size_t index = id - builtin_table().size();
-    // A function value of another interpreter means nothing here.
+    // A guard: a host function of another interpreter is kept out
+    // (value_access::may_enter), and its id would mean nothing here.
     if (index >= functions_.size()) return host.report_error(messages::not_a_function, where);
     velk::value result;
     std::string error_text;
-    const bool done = invoke(functions_[index], arguments, result, error_text);
+    const bool done = invoke(functions_[index], arguments, interpreter_id_, result, error_text);
     // The function ran the stack out (copying or printing a deep value):
     // the run is stopping, and reports nothing more.
     if (stack_guard::tripped()) return value();

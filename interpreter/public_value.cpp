@@ -28,7 +28,8 @@ value::value(std::int32_t number) noexcept : word_(core::value::integer(number).
 value::value(std::string_view text)
     : word_(core::value::of_node(core::make_node<core::token_string>(std::string(text)).get()).release_word()) {}
 
-value::value(const value& other) noexcept : word_(shared_word(other)), message_(other.message_) {}
+value::value(const value& other) noexcept
+    : word_(shared_word(other)), message_(other.message_), interpreter_(other.interpreter_) {}
 
 value& value::operator=(const value& other) noexcept {
     // Shares first, drops after: `other` may be this value, or held by it.
@@ -36,11 +37,14 @@ value& value::operator=(const value& other) noexcept {
     return *this = std::move(copy);
 }
 
-value::value(value&& other) noexcept : word_(std::exchange(other.word_, 0)), message_(std::move(other.message_)) {}
+value::value(value&& other) noexcept
+    : word_(std::exchange(other.word_, 0)), message_(std::move(other.message_)),
+      interpreter_(std::exchange(other.interpreter_, 0)) {}
 
 value& value::operator=(value&& other) noexcept {
     const core::value_word old = std::exchange(word_, std::exchange(other.word_, 0));
     message_ = std::move(other.message_);
+    interpreter_ = std::exchange(other.interpreter_, 0);
     (void)core::value::adopt_word(old);
     return *this;
 }

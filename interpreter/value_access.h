@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "builtins/native.h"
 #include "nodes/closure.h"
 #include "runtime/stack_guard.h"
 #include "velk/velk.h"
@@ -18,11 +19,29 @@ namespace velk {
 
 struct value_access {
     // A public value holding another reference to what `item` holds (a
-    // function value is shared, not copied).
-    static velk::value from_core(const core::value& item) noexcept {
+    // function value is shared, not copied), handed out by the interpreter
+    // `interpreter` (its host_function_registry::interpreter_id()).
+    static velk::value from_core(const core::value& item, std::uint64_t interpreter) noexcept {
         velk::value shared;
         shared.word_ = share(item).release_word();
+        if (belongs_to_its_interpreter(item)) shared.interpreter_ = interpreter;
         return shared;
+    }
+    // Whether `item` means something only in the interpreter it came from:
+    // a function value (its code holds that interpreter's symbols) or a host
+    // function (its id indexes that interpreter's registry). Strings,
+    // integers, the built-ins and the error value mean the same in every
+    // interpreter, and code as a value is never run, only printed from its
+    // own text.
+    static bool belongs_to_its_interpreter(const core::value& item) noexcept {
+        return item.is_function() || (item.is_builtin() && item.builtin_id() >= core::builtin_table().size());
+    }
+    // Whether `item` may go into a script of the interpreter `interpreter`:
+    // it belongs to none, or to that one. Load-bearing: a function value of
+    // another interpreter would index this one's tables with that one's
+    // symbols, and a host function's id would name another function here.
+    static bool may_enter(const velk::value& item, std::uint64_t interpreter) noexcept {
+        return item.interpreter_ == 0 || item.interpreter_ == interpreter;
     }
     // Another reference to what `item` holds; unlike core::value::share,
     // also for nothing.

@@ -53,6 +53,18 @@ inline std::string run_during_run(std::string_view entry) {
     return "velk::interpreter::" + std::string(entry) + ": called during a run of the same interpreter";
 }
 inline constexpr std::string_view empty_host_function = "velk::interpreter::define: empty function";
+// A function value (a script's or a host's) that came from another
+// interpreter, bound with set or returned by a host function (the message of
+// its failure line).
+inline constexpr std::string_view foreign_function_set = "velk::interpreter::set: a function of another interpreter";
+inline constexpr std::string_view foreign_function_returned =
+    "host function returned a function of another interpreter";
+inline constexpr std::string_view invalid_time_limit =
+    "velk::interpreter::set_time_limit: not 0 or more seconds (NaN or negative)";
+// A first line number so large that a later line of the text would wrap.
+inline std::string first_line_too_large(std::string_view entry) {
+    return "velk::interpreter::" + std::string(entry) + ": first_line too large for the lines of the text";
+}
 
 // Fatal lines: the run stops (interpreter/embedding.cpp).
 inline constexpr std::string_view stack_overflow = "Fatal error: stack overflow\n";

@@ -23,14 +23,20 @@ namespace velk {
 // A script value as a host sees it: an integer, a string, or something else
 // (a block, a function, a call, the error value, ...), which a host can pass
 // back to a script and ask for its text form. Copying a value is cheap: the
-// copies share what it holds. A value holding a function belongs to the
-// interpreter it came from and must not outlive it; integers and strings
-// belong to no interpreter.
+// copies share what it holds.
+//
+// A function value (a script's function, or a host function's value) belongs
+// to the interpreter it came from, and only that interpreter takes it back:
+// interpreter::set refuses one of another interpreter, even of one already
+// destroyed, with std::invalid_argument, and a host function that returns
+// one fails (see host_function). The value itself may outlive its
+// interpreter: it can still be copied, printed and dropped. Integers,
+// strings, the built-ins' values (puts, ...) and the rest belong to no
+// interpreter and go to any.
 //
 // Copies count their references without atomics: an interpreter, and every
 // value that came from it or was given to it (and their copies), must be
-// used by one thread at a time. Runs happen on a thread of their own, but
-// run() waits for it, so a host that keeps to one thread is safe.
+// used by one thread at a time (see "Threads" at velk::interpreter).
 class value {
 public:
     enum class kind { nothing, integer, string, error, other };
@@ -69,6 +75,10 @@ private:
     std::uint64_t word_ = 0;
     // The message of a value made by error(); empty otherwise.
     std::shared_ptr<const std::string> message_;
+    // For a function value or a host function's, the id of the interpreter
+    // it came from (unique for the life of the process, never reused); 0
+    // for a value that belongs to no interpreter.
+    std::uint64_t interpreter_ = 0;
 };
 
 // A function the host gives scripts. It receives the call's evaluated
@@ -77,7 +87,9 @@ private:
 // "Runtime error: " and the exception's what() (or "host function failed"
 // for an exception of another type) and yields the error value. Only
 // std::bad_alloc is different: it stops the run as running out of memory
-// anywhere does ("Fatal error: out of memory").
+// anywhere does ("Fatal error: out of memory"). Returning a function value
+// of another interpreter is a failure too: "Runtime error: host function
+// returned a function of another interpreter".
 using host_function = std::function<value(std::span<const value> arguments)>;
 
 // Why a run ended before its end.
@@ -100,6 +112,15 @@ struct run_result {
     std::size_t diagnostics = 0;
 };
 
+// Threads: interrupt() is safe from any thread and from a signal handler;
+// set_memory_limit and set_time_limit are safe from any thread at any time,
+// a run in progress included (a change applies from the next run or check
+// on). Every other call, and every value that came from the interpreter or
+// was given to it, is for one thread at a time: the host's between runs, or
+// a host function's during a run (define, set and get; see below). Runs
+// happen on a thread of their own, but run() waits for it, so a host that
+// keeps to one thread is safe. Separate interpreters may run on separate
+// threads at once.
 class interpreter {
 public:
     interpreter();
@@ -126,7 +147,10 @@ public:
     void set_memory_limit(std::size_t bytes);
     static constexpr std::size_t default_memory_limit = std::size_t{1} << 30;
     // The longest a run may last, in seconds (0: no limit, the default).
-    // Past it the run stops with "Fatal error: time limit exceeded".
+    // Past it the run stops with "Fatal error: time limit exceeded". A run
+    // is never stopped sooner than the limit: infinity, or a limit too long
+    // for the system's clock to reach (past some 146 years), is no limit.
+    // Throws std::invalid_argument for NaN or a negative number.
     void set_time_limit(double seconds);
     // When on, each diagnostic line starts with "NAME:LINE:COLUMN: ", the
     // place of the fault (lines and columns, in bytes, from 1; NAME is the
@@ -139,6 +163,8 @@ public:
     void define(std::string_view name, host_function function);
     // Binds a value to `name` in the root scope (a function value is copied,
     // as a script's reference copies it); binding nothing unbinds the name.
+    // Throws std::invalid_argument for a function value of another
+    // interpreter, and binds nothing.
     void set(std::string_view name, const value& bound);
     // The value bound to `name` in the root scope (the host's, the
     // built-ins', and the names earlier runs bound at their top level), or
@@ -150,11 +176,15 @@ public:
     // stack makes set, get and text throw std::length_error. Outside a
     // run, define, set and get throw std::bad_alloc when memory runs out
     // (inside one, running out of memory stops the run); the interpreter
-    // stays usable either way. The setters above throw nothing.
+    // stays usable either way. The setters above throw nothing but what
+    // set_time_limit says it throws.
 
     // Runs a script. Names it binds at its top level, and built-ins it
     // replaces, stay bound for the next run. `name` and `first_line` place
-    // its diagnostics (see set_locations).
+    // its diagnostics (see set_locations); a first line of 0 counts as 1.
+    // No line number wraps: a `first_line` so large that a later line of the
+    // text would be numbered past UINT32_MAX makes run() and check() throw
+    // std::invalid_argument, and run nothing.
     // Errors in the script, running out of stack or memory, an interrupt and
     // the time limit are all reported in the result and the diagnostics, not
     // thrown. What run() throws: an exception thrown by the output or

@@ -3,6 +3,7 @@
 // exit status each outcome of a run gives.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,14 @@ TEST(CommandLine, ReadsLimits) {
         {{"--memory-limit", "0", "a.vlk"}, true, 0, 0},
         {{"--time-limit", "2.5", "a.vlk"}, true, std::nullopt, 2.5},
         {{"--time-limit", ".25", "--memory-limit", "1M", "a.vlk"}, true, 1u << 20, 0.25},
+        // However large, a time limit stands (the interpreter makes one too
+        // long for its clock none); infinity is none.
+        {{"--time-limit", "1e10", "a.vlk"}, true, std::nullopt, 1e10},
+        {{"--time-limit", "9223372036", "a.vlk"}, true, std::nullopt, 9223372036.0},
+        {{"--time-limit", "1e300", "a.vlk"}, true, std::nullopt, 1e300},
+        {{"--time-limit", "1e400", "a.vlk"}, true, std::nullopt, std::numeric_limits<double>::infinity()},
+        {{"--time-limit", "inf", "a.vlk"}, true, std::nullopt, std::numeric_limits<double>::infinity()},
+        {{"--time-limit", "Infinity", "a.vlk"}, true, std::nullopt, std::numeric_limits<double>::infinity()},
         {{"a.vlk"}, true, std::nullopt, 0},
         {{"--memory-limit", "2T", "a.vlk"}, false, std::nullopt, 0},
         {{"--memory-limit", "-1", "a.vlk"}, false, std::nullopt, 0},
@@ -90,6 +99,8 @@ TEST(CommandLine, ReadsLimits) {
         {{"--time-limit", "-2", "a.vlk"}, false, std::nullopt, 0},
         {{"--time-limit", "2s", "a.vlk"}, false, std::nullopt, 0},
         {{"--time-limit", "nan", "a.vlk"}, false, std::nullopt, 0},
+        {{"--time-limit", "-inf", "a.vlk"}, false, std::nullopt, 0},
+        {{"--time-limit", "infinite", "a.vlk"}, false, std::nullopt, 0},
         {{"--time-limit"}, false, std::nullopt, 0},
     };
     for (const limit_case& c : cases) {

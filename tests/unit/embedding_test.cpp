@@ -2,8 +2,11 @@
 // the final value, state kept between runs, and the stop on stack overflow.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -98,8 +101,15 @@ TEST_F(EmbeddingTest, CheckStopsAtTheMemoryLimit) {
 // An interrupt from another thread stops a run that would not end, the fatal
 // line says so, and the next run is not affected.
 TEST_F(EmbeddingTest, InterruptFromAnotherThreadStopsTheRun) {
-    std::thread stopper([this] {
-        while (output.str().empty()) std::this_thread::yield();
+    // Tells the other thread that the run has begun (reading `output` there
+    // would race with the run's writes).
+    struct started_sink final : velk::text_sink {
+        std::atomic<bool> written{false};
+        void write(std::string_view) override { written.store(true); }
+    } started;
+    interpreter.set_output(started);
+    std::thread stopper([this, &started] {
+        while (!started.written.load()) std::this_thread::yield();
         interpreter.interrupt();
     });
     // Grows no deeper than two frames, so only an interrupt ends it.
@@ -585,6 +595,184 @@ TEST(EmbeddingThreads, HostValuesMayChangeThreadsBetweenRuns) {
         vm.reset();
     }).join();
     EXPECT_EQ(printed.str(), "made elsewhere\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A function value, a script's or a host's, belongs to the interpreter it
+// came from. Another one refuses it, by set or as a host function's result,
+// and also once its interpreter is gone: before, the first interpreter's
+// symbols indexed the second's tables (AddressSanitizer: heap-buffer-overflow
+// and use after free), and a host function's id called another function.
+TEST(EmbeddingValues, AFunctionOfAnotherInterpreterIsRefused) {
+    struct crossing {
+        const char* name;
+        const char* taken;  // the name in the first interpreter's root
+        bool first_gone;    // the first interpreter is destroyed before the second sees it
+        const char* value_at_home;
+    };
+    const crossing cases[] = {
+        {"script function", "f", false, "42"},
+        {"host function", "twice", false, "82"},
+        {"given to a host function", "kept", false, "42"},
+        {"script function, its interpreter gone", "f", true, ""},
+        {"host function, its interpreter gone", "twice", true, ""},
+    };
+    for (const crossing& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::ostringstream diagnostics;
+        velk::ostream_sink diagnostics_sink(diagnostics);
+        auto first = std::make_unique<velk::interpreter>();
+        first->set_diagnostics(diagnostics_sink);
+        first->define("twice", doubled);
+        std::optional<velk::value> kept;
+        first->define("keep", [&kept](std::span<const velk::value> arguments) {
+            kept = arguments[0];
+            return velk::value();
+        });
+        first->run("f = [n]{ mathadd(n, 1) } keep(f)");
+        ASSERT_TRUE(kept);
+        first->set("kept", *kept);
+        const std::optional<velk::value> taken = first->get(each.taken);
+        ASSERT_TRUE(taken);
+        if (each.first_gone) {
+            first.reset();
+        } else {
+            // At home it is still fine.
+            first->set("back", *taken);
+            EXPECT_EQ(first->run("back(41)").value_text, each.value_at_home);
+        }
+
+        velk::interpreter second;
+        second.set_diagnostics(diagnostics_sink);
+        second.define("hand", [&taken](std::span<const velk::value>) { return *taken; });
+        try {
+            second.set("g", *taken);
+            ADD_FAILURE() << "set took a function of another interpreter";
+        } catch (const std::invalid_argument& refused) {
+            EXPECT_STREQ(refused.what(), "velk::interpreter::set: a function of another interpreter");
+        }
+        EXPECT_FALSE(second.get("g"));
+        diagnostics.str("");
+        const velk::run_result handed = second.run("apply = [g]{ g(41) } apply(hand())");
+        EXPECT_EQ(diagnostics.str(),
+                  "Runtime error: host function returned a function of another interpreter\n"
+                  "Runtime error: Tried to call a non-function\n");
+        EXPECT_EQ(handed.value_text, "##INTERNAL");
+        EXPECT_EQ(second.run("f = [n]{ mathsub(n, 1) } f(43)").value_text, "42");
+    }
+}
+
+// What belongs to no interpreter goes to any: the built-ins' values, code,
+// strings and integers.
+TEST(EmbeddingValues, ValuesOfNoInterpreterGoToAny) {
+    std::optional<velk::interpreter> first(std::in_place);
+    first->run("block = { puts(1) } call = mathadd(1, 2) text = \"t\" number = 7");
+    const char* const names[] = {"mathadd", "puts", "block", "call", "text", "number"};
+    std::vector<velk::value> taken;
+    for (const char* name : names) taken.push_back(*first->get(name));
+    first.reset();
+    std::ostringstream output;
+    velk::ostream_sink output_sink(output);
+    velk::interpreter second;
+    second.set_output(output_sink);
+    for (std::size_t i = 0; i < taken.size(); ++i) second.set(std::string("x") + names[i], taken[i]);
+    EXPECT_EQ(second.run("xputs(xmathadd(xnumber, 1), xtext, xblock, xcall)").value_text, "4");
+    EXPECT_EQ(output.str(), "8t{ puts( 1, ); }mathadd( 1, 2, )\n");
+}
+
+// A time limit is never reached sooner than it says, however large: before,
+// one past what the clock can hold stopped every run at once (and
+// 9223372036 overflowed in <chrono>). NaN and negative limits are refused
+// and leave the limit as it was.
+TEST_F(EmbeddingTest, ATimeLimitTooLargeForTheClockIsNone) {
+    const char* counting = "f = [n]{ if(n, { f(mathsub(n, 1)) }, { \"end\" }) } f(1000)";
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const double unreachable[] = {1e10, 9223372036.0, 1e300, infinity, 0};
+    for (const double seconds : unreachable) {
+        SCOPED_TRACE(seconds);
+        interpreter.set_time_limit(seconds);
+        const velk::run_result result = interpreter.run(counting);
+        EXPECT_EQ(result.stopped, velk::stop_reason::none);
+        EXPECT_EQ(result.value_text, "\"end\"");
+    }
+    EXPECT_EQ(diagnostics.str(), "");
+    interpreter.set_time_limit(0.05);
+    const double refused[] = {std::numeric_limits<double>::quiet_NaN(), -1, -infinity, -1e-300};
+    for (const double seconds : refused) {
+        SCOPED_TRACE(seconds);
+        EXPECT_THROW(interpreter.set_time_limit(seconds), std::invalid_argument);
+    }
+    EXPECT_EQ(interpreter.run("f = [n]{ if(1, { f(n) }) } f(1)").stopped, velk::stop_reason::time_limit);
+}
+
+// No line number wraps: a first line so large that a later line of the text
+// would pass UINT32_MAX is refused (before, line 2 of the text showed as 0).
+TEST_F(EmbeddingTest, LineNumbersNeverWrap) {
+    interpreter.set_locations(true);
+    struct numbering {
+        std::uint32_t first_line;
+        const char* text;
+        const char* diagnostics;  // null: refused
+    };
+    const numbering cases[] = {
+        {UINT32_MAX, "missing", "t:4294967295:1: Runtime error: Unknown variable\n"},
+        {UINT32_MAX - 1, "1\nmissing", "t:4294967295:1: Runtime error: Unknown variable\n"},
+        {0, "missing", "t:1:1: Runtime error: Unknown variable\n"},
+        {UINT32_MAX, "1\nmissing", nullptr},
+        {UINT32_MAX - 1, "1\n\nmissing", nullptr},
+        {UINT32_MAX, "missing\n", nullptr},
+    };
+    for (const numbering& each : cases) {
+        SCOPED_TRACE(testing::Message() << each.first_line << " " << each.text);
+        diagnostics.str("");
+        if (each.diagnostics) {
+            interpreter.run(each.text, "t", each.first_line);
+            EXPECT_EQ(diagnostics.str(), each.diagnostics);
+        } else {
+            EXPECT_THROW(interpreter.run(each.text, "t", each.first_line), std::invalid_argument);
+            EXPECT_THROW(interpreter.check(each.text, "t", each.first_line), std::invalid_argument);
+            EXPECT_EQ(diagnostics.str(), "");
+        }
+    }
+    EXPECT_EQ(interpreter.run("mathadd(1, 2)").value_text, "3");
+}
+
+// The limits may be set from any thread at any time (run this once under
+// ThreadSanitizer: no report). The run in progress keeps the limits it
+// started with; the next run takes the new ones.
+TEST_F(EmbeddingTest, LimitsMayBeSetFromAnotherThreadDuringARun) {
+    std::atomic<bool> running{false}, ended{false};
+    std::atomic<int> settings{0};
+    interpreter.define("hold", [&](std::span<const velk::value>) {
+        running.store(true);
+        while (settings.load() < 1000) std::this_thread::yield();
+        return velk::value(1);
+    });
+    // Before the run reaches hold(), the limits it starts with stay as they
+    // are (each call races with the run reading them); once it has, they
+    // become ones the run would not survive.
+    std::thread setter([&] {
+        while (!ended.load()) {
+            const bool during = running.load();
+            interpreter.set_memory_limit(during ? 64 << 10 : velk::interpreter::default_memory_limit);
+            interpreter.set_time_limit(during ? 1e-3 : 0);
+            if (during) settings.fetch_add(1);
+        }
+    });
+    // Under either limit set meanwhile, this would stop.
+    const velk::run_result held =
+        interpreter.run("hold() f = [p, n]{ if(n, { p(p, mathsub(n, 1)) }, { \"end\" }) } f(f, 20000)");
+    ended.store(true);
+    setter.join();
+    EXPECT_EQ(held.stopped, velk::stop_reason::none);
+    EXPECT_EQ(held.value_text, "\"end\"");
+    EXPECT_EQ(diagnostics.str(), "");
+    // The time limit the other thread set is the next run's.
+    interpreter.set_memory_limit(0);
+    EXPECT_EQ(interpreter.run("g = [n]{ if(1, { g(n) }) } g(1)").stopped, velk::stop_reason::time_limit);
 }
 
 }  // namespace
