@@ -47,7 +47,10 @@ struct slot_address {
 //      bump: no lookup runs through those values again (nodes/scope.cpp);
 //   2. an empty slot of a block is filled (bind_variable, nodes/lookup.cpp):
 //      note_slot_filled(), lookup_epoch only, since it can end a skip over
-//      empty copies but changes no path.
+//      empty copies but changes no path; and only when a skip can have
+//      passed over that block (may_be_skipped: something hangs from it, or
+//      from a block written inside it), so that a recursion filling a slot
+//      at every level keeps its caches.
 // Why nothing else matters (calls, copies, slots emptied or replaced) is
 // written at the caches below and in docs/internals.md.
 inline std::atomic<std::uint64_t> lookup_epoch{1};

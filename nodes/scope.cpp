@@ -19,8 +19,8 @@ root_scope::~root_scope() {
     // Load-bearing (no link ever reaches a deleted scope): what still hangs
     // from the root, function values a host holds, hangs from nothing from
     // then on. Unlike move_hanging_to, this bumps no epoch: no lookup ever
-    // runs through those values again (one given to another interpreter is
-    // copied, and a copy starts with empty caches), so no cache they hold is
+    // runs through those values again (another interpreter refuses a
+    // function value that is not its own), so no cache they hold is
     // read again.
     while (first_hanging) first_hanging->hang_from(nullptr);
 }

@@ -33,6 +33,22 @@ copies='puts("start") f = [p, n]{ if(n, { p(p, mathsub(n, 1)) }, { 0 }) } f(f, 3
 printf '%*s' 3000000 '' | tr ' ' '{' > "$work/run/braces.vlk"
 oom=$'Fatal error: out of memory\n'
 interrupted=$'Fatal error: interrupted\n'
+# Runaway shapes, each bounded by the limits: a call of a built-in with a
+# thousand arguments at every level; a recursion 2.9 million deep; one line
+# printing a large function ten thousand times; a chain of copies whose
+# lookups would slow down with depth; ten definitions at every level.
+printf 'f = [n]{ puts(%s f(n)) } f(1)\n' "$(printf '1, %.0s' $(seq 1000))" > "$work/run/many_arguments.vlk"
+printf 'f = [n]{ if(n, { mathadd(1, f(mathsub(n, 1))) }, { 0 }) }\nf(2900000)\n' > "$work/run/deep.vlk"
+{
+    printf 'big = [ ]{'
+    for a in a b c d e f g h i j; do for b in a b c d e f g h i j; do for c in a b c d e f g h i j; do
+        printf ' x%s%s%s = 1' "$a" "$b" "$c"
+    done; done; done
+    printf ' }\np = [n]{ puts(%s big) }\np(1)\n' "$(printf 'big, %.0s' $(seq 9999))"
+} > "$work/run/wide_output.vlk"
+printf 'maker = [ ]{ { s = 1 } run(maker) } run = [f]{ f() } run(maker)\n' > "$work/run/lookup_chain.vlk"
+printf 'f = [n]{ %s f(n) } f(1)\n' "$(for d in a b c d e f g h i j; do printf 'd%s = [ ]{ 1 } ' "$d"; done)" > "$work/run/wide_definitions.vlk"
+overflow=$'Fatal error: stack overflow\n'
 # A FIFO that no one ever writes to: loading it waits for ever.
 mkfifo "$work/run/silent.fifo"
 # peak_under KB COMMAND...: runs COMMAND, exits with its status, and writes a
@@ -99,6 +115,17 @@ row limits  runaway_recursion_is_bounded  1   ''  $'Fatal error: stack overflow\
 row limits  ctrl_c_under_a_limit          130 ''  $'Fatal error: interrupted\n'       'ulimit -v 1000000; timeout -k 5 --preserve-status -s INT 0.5 velk -e "$endless"'
 # Loading is bounded too: by the memory limit (or the system's, for
 # --memory-limit 0), and by the time limit, even where nothing ever comes.
+# Each runaway shape under a small limit: the fatal line, and a peak under
+# twice the limit; with the default settings: within 5 s of processor time
+# and 2.5 GB.
+row limits  shape_many_arguments_64m      1   ''  "$oom"       'peak_under 131072 velk --memory-limit 64M many_arguments.vlk'
+row limits  shape_many_arguments          1   ''  "$oom"       'ulimit -v 2500000; ulimit -t 5; velk many_arguments.vlk'
+row limits  shape_deep_recursion_64m      1   ''  "$oom"       'peak_under 131072 velk --memory-limit 64M deep.vlk'
+row limits  shape_wide_output_64m         1   ''  "$oom"       'peak_under 131072 velk --memory-limit 64M wide_output.vlk'
+row limits  shape_lookup_chain            1   ''  "$overflow"  'ulimit -v 2500000; ulimit -t 5; velk lookup_chain.vlk'
+row limits  shape_lookup_chain_64m        1   ''  "$oom"       'peak_under 131072 velk --memory-limit 64M lookup_chain.vlk'
+row limits  shape_wide_definitions        1   ''  "$overflow"  'ulimit -v 2500000; ulimit -t 5; velk wide_definitions.vlk'
+row limits  shape_wide_definitions_64m    1   ''  "$oom"       'peak_under 131072 velk --memory-limit 64M wide_definitions.vlk'
 row limits  endless_file_under_64m        1   ''  "$oom"  'ulimit -v 2000000; peak_under 131072 velk --memory-limit 64M --time-limit 2 /dev/zero'
 row limits  endless_stdin_default_limit   1   ''  "$oom"  'ulimit -v 2000000; velk - < /dev/zero'
 row limits  endless_line_under_64m        1   ''  "$oom"  'ulimit -v 2000000; peak_under 131072 velk --memory-limit 64M -i < /dev/zero'
