@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Builds the fuzzer (clang, ASan, UBSan) and runs it from a seed corpus made
-# of every golden script, for the given number of seconds. Exits non-zero on
-# any finding; the crashing input is left in the artifacts directory.
+# Builds the fuzzers (clang, ASan, UBSan) and runs each for its share of the
+# given number of seconds: scripts through the interpreter (fuzz_script.cpp)
+# and calls on the embedding interface (fuzz_host.cpp) two fifths each, the
+# command line's loading of a script (fuzz_loading.cpp) one fifth. Each has
+# a corpus of its own in BUILD_DIR, seeded with the golden scripts and the
+# examples (scripts, loading) and with its regression inputs. Exits non-zero
+# on any finding; the failing input is left in BUILD_DIR/artifacts, its name
+# starting with the harness's (script-, host-, loading-).
 #   fuzz/run.sh SECONDS [BUILD_DIR] [JOBS]
 set -euo pipefail
 seconds=${1:-60}
@@ -9,16 +14,37 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(mkdir -p "${2:-$root/build-fuzz}" && cd "${2:-$root/build-fuzz}" && pwd)
 jobs=${3:-1}
 CXX=clang++ cmake -S "$root" -B "$build" -DVELK_FUZZ=ON -DVELK_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build "$build" -j "$(nproc)" --target velk_fuzz_script > /dev/null
-corpus=$build/corpus
+cmake --build "$build" -j "$(nproc)" --target velk_fuzz_script velk_fuzz_host velk_fuzz_loading > /dev/null
 artifacts=$build/artifacts
-mkdir -p "$corpus" "$artifacts"
-find "$root/tests/golden" "$root/examples" -name '*.vlk' -size -64k -exec cp {} "$corpus/" \;
-cp "$root"/fuzz/regressions/* "$corpus/" 2>/dev/null || true
+mkdir -p "$artifacts"
+
+seed_scripts() {
+    find "$root/tests/golden" "$root/examples" -name '*.vlk' -size -64k -exec cp {} "$1/" \;
+}
+mkdir -p "$build/corpus" "$build/corpus-host" "$build/corpus-loading"
+seed_scripts "$build/corpus"
+cp "$root"/fuzz/regressions/*.vlk "$build/corpus/"
+cp "$root"/fuzz/regressions/host/*.calls "$build/corpus-host/"
+seed_scripts "$build/corpus-loading"
+cp "$root"/fuzz/regressions/loading/*.vlk "$build/corpus-loading/"
+# The language's words, and the harness's own for the other two.
+cat "$root/fuzz/velk.dict" "$root/fuzz/host.dict" > "$build/host.dict"
+cat "$root/fuzz/velk.dict" "$root/fuzz/loading.dict" > "$build/loading.dict"
+
 cd "$build"
 # Deep recursions allocate at every level; short allocation stacks keep
 # AddressSanitizer's bookkeeping from dominating the run.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=4:detect_leaks=1}
-"$build/velk_fuzz_script" -max_total_time="$seconds" -timeout=25 -report_slow_units=25 -rss_limit_mb=4096 -max_len=4096 \
-    -dict="$root/fuzz/velk.dict" -artifact_prefix="$artifacts/" -jobs="$jobs" -workers="$jobs" \
-    -print_final_stats=1 "$corpus" 2>&1 | tail -n 25
+# fuzz NAME SECONDS CORPUS DICTIONARY MAX_LEN
+fuzz() {
+    echo "== velk_fuzz_$1, $2 s"
+    "$build/velk_fuzz_$1" -max_total_time="$2" -timeout=25 -report_slow_units=25 -rss_limit_mb=4096 -max_len="$5" \
+        -dict="$4" -artifact_prefix="$artifacts/$1-" -jobs="$jobs" -workers="$jobs" \
+        -print_final_stats=1 "$3" 2>&1 | tail -n 25
+}
+share=$(( seconds >= 5 ? seconds / 5 : 1 ))
+failed=0
+fuzz script $(( seconds > 3 * share ? seconds - 3 * share : 1 )) "$build/corpus" "$root/fuzz/velk.dict" 4096 || failed=1
+fuzz host $(( 2 * share )) "$build/corpus-host" "$build/host.dict" 4096 || failed=1
+fuzz loading "$share" "$build/corpus-loading" "$build/loading.dict" 8192 || failed=1
+exit "$failed"
