@@ -13,6 +13,7 @@
 #include "interpreter/interpreter.h"
 #include "nodes/leaf_tokens.h"
 #include "nodes/lookup.h"
+#include "nodes/value_array.h"
 #include "runtime/heartbeat.h"
 #include "runtime/messages.h"
 #include "runtime/stack_guard.h"
@@ -33,34 +34,6 @@ source_position place_of(const CVelkToken& node) {
 // stack; longer ones take memory from the heap. A frame's share of the stack
 // bounds how deep a recursion can go, so this is kept small.
 constexpr std::size_t inline_values = 2;
-
-// The values of a built-in call's arguments: on the stack for up to
-// inline_values, else from the node pool. Load-bearing (the memory limit
-// counts argument lists): a runaway recursion through the arguments of a
-// call with many of them holds one list a level.
-class argument_values {
-public:
-    explicit argument_values(std::size_t count) : count_(count) {
-        if (count > inline_values) {
-            values_ = static_cast<value*>(node_pool::allocate(count * sizeof(value)));
-            for (std::size_t i = 0; i < count; ++i) new (&values_[i]) value();
-        }
-    }
-    ~argument_values() {
-        if (values_ == inline_) return;
-        for (std::size_t i = 0; i < count_; ++i) values_[i].~value();
-        node_pool::release(values_, count_ * sizeof(value));
-    }
-    argument_values(const argument_values&) = delete;
-    argument_values& operator=(const argument_values&) = delete;
-    value& operator[](std::size_t i) { return values_[i]; }
-    std::span<const value> all() const { return {values_, count_}; }
-
-private:
-    std::size_t count_;
-    value inline_[inline_values];
-    value* values_ = inline_;
-};
 }  // namespace
 
 // The helpers of evaluate(), in the order a call meets them.
@@ -111,13 +84,7 @@ VELK_HOT_INLINE inline void CVelkInterpreter::run_statement(const CVelkToken& no
         evaluate(node, scope);
         return;
     }
-    if (stack_guard::trip_if_exhausted()) return;
-    const auto& assignment = static_cast<const token_assign&>(node);
-    if (!assignment.source_node) {
-        report_error(messages::assignment_without_value, assignment.where);
-        return;
-    }
-    bind_variable(scope, assignment.site, assignment.source_node->clone(scope), root_);
+    if (!stack_guard::trip_if_exhausted()) bind_assignment(static_cast<const token_assign&>(node), scope);
 }
 
 VELK_HOT_INLINE inline value CVelkInterpreter::run_block(block_instance& block) {
@@ -233,9 +200,17 @@ value CVelkInterpreter::evaluate_on_fresh_segment(const CVelkToken& node, block_
 }
 #endif
 
-value CVelkInterpreter::evaluate_assignment(const token_assign& assignment, block_instance& scope) {
-    if (!assignment.source_node) return report_error(messages::assignment_without_value, assignment.where);
+bool CVelkInterpreter::bind_assignment(const token_assign& assignment, block_instance& scope) {
+    if (!assignment.source_node) {
+        report_error(messages::assignment_without_value, assignment.where);
+        return false;
+    }
     bind_variable(scope, assignment.site, assignment.source_node->clone(scope), root_);
+    return true;
+}
+
+value CVelkInterpreter::evaluate_assignment(const token_assign& assignment, block_instance& scope) {
+    if (!bind_assignment(assignment, scope)) return value::error();
     return assignment.source_node->clone(scope);
 }
 
@@ -250,10 +225,13 @@ value CVelkInterpreter::call_builtin(std::uint32_t id, const token_fncall& call,
         return row->entry(request);
     }
     const std::size_t count = call.arguments.size();
-    argument_values arguments(count);
+    // Load-bearing (the memory limit counts argument lists): a runaway
+    // recursion through the arguments of a call with many of them holds one
+    // list a level.
+    value_array<inline_values> arguments(count);
     for (std::size_t i = 0; i < count; ++i) arguments[i] = evaluate_operand(*call.arguments[i], scope);
     if (stack_guard::tripped()) return value();
-    request.values = arguments.all();
+    request.values = std::span<const value>(arguments.data(), count);
     return row ? row->entry(request) : host_functions_.call(id, request.values, *this, scope, call.where);
 }
 

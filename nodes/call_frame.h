@@ -7,6 +7,7 @@
 #include <new>
 
 #include "nodes/closure.h"
+#include "nodes/value_array.h"
 
 namespace velk::core {
 
@@ -21,13 +22,8 @@ struct call_frame : scope_link {
     static constexpr std::size_t inline_slots = 2;
 
     VELK_HOT_INLINE call_frame(closure& function, std::size_t slot_count)
-        : scope_link(kind_t::frame), running(&function), slots(own_slots_) {
+        : scope_link(kind_t::frame), running(&function), slots(slot_count) {
         ++function.shared_count;
-        if (slot_count > inline_slots) {
-            slots = static_cast<value*>(node_pool::allocate(slot_count * sizeof(value)));
-            for (std::size_t i = 0; i < slot_count; ++i) new (&slots[i]) value();
-            heap_count_ = slot_count;
-        }
     }
     VELK_HOT_INLINE ~call_frame() {
         // Load-bearing (evaluation is exception-safe): a call left by an
@@ -35,10 +31,6 @@ struct call_frame : scope_link {
         // function's block back.
         if (first_hanging) [[unlikely]]
             abandon();
-        if (heap_count_) {
-            for (std::size_t i = 0; i < heap_count_; ++i) slots[i].~value();
-            node_pool::release(slots, heap_count_ * sizeof(value));
-        }
         // Drops the frame's reference to the function.
         value::adopt_function(running);
     }
@@ -79,9 +71,7 @@ struct call_frame : scope_link {
     }
 
     closure* running;
-    value* slots;
-    std::size_t heap_count_ = 0;
-    value own_slots_[inline_slots];
+    value_array<inline_slots> slots;
     // The oldest of the consecutive frames of this function that this one
     // continues (recursion): they all bind the same names, so a lookup that
     // misses this frame can go on from run_head's parent.

@@ -11,7 +11,6 @@ thread_local constinit std::size_t bytes_left = SIZE_MAX;
 thread_local constinit bool over_budget = false;
 thread_local constinit bool caching = false;
 thread_local constinit const char* stack_top = nullptr;
-thread_local constinit std::size_t budget_size = SIZE_MAX;
 
 void exceed_budget() noexcept {
     over_budget = true;

@@ -29,8 +29,6 @@ extern thread_local constinit bool caching;
 // Where the stack stood when the calling thread's budget began, or null: the
 // stack in use below it counts against the budget too.
 extern thread_local constinit const char* stack_top;
-// The size of the calling thread's budget.
-extern thread_local constinit std::size_t budget_size;
 // How many bytes of stack count as one byte of the budget. Instrumented
 // builds make every native frame several times larger than a release build
 // does, so that the same script stops at the same depth they count a
@@ -77,10 +75,8 @@ inline void credit(std::size_t size) noexcept {
 class budget {
 public:
     explicit budget(std::size_t limit)
-        : previous_(bytes_left), previous_caching_(caching), previous_stack_top_(stack_top),
-          previous_size_(budget_size) {
+        : previous_(bytes_left), previous_caching_(caching), previous_stack_top_(stack_top) {
         bytes_left = limit;
-        budget_size = limit;
         over_budget = false;
         caching = true;
         stack_top = counts_stack(limit) ? stack_guard::current_position() : nullptr;
@@ -90,7 +86,6 @@ public:
         bytes_left = previous_;
         caching = previous_caching_;
         stack_top = previous_stack_top_;
-        budget_size = previous_size_;
     }
     // Whether the thread went past the limit while this budget lived: its
     // memory, or the stack the budget left for the stack.
@@ -102,7 +97,6 @@ private:
     std::size_t previous_;
     bool previous_caching_;
     const char* previous_stack_top_;
-    std::size_t previous_size_;
 };
 
 #if VELK_INSTRUMENTED

@@ -10,14 +10,19 @@ namespace velk::stack_guard {
 thread_local constinit thread_state state;
 
 bool trip() {
-    if (!state.tripped) {
-        const char* limit = state.limit.load(std::memory_order_relaxed);
-        state.tripped_at = current_position();
-        state.stopped_by_memory = limit != above_every_address && state.tripped_at >= state.reserve_limit;
-    }
     state.tripped = true;
     state.limit.store(above_every_address, std::memory_order_relaxed);
     return true;
+}
+
+bool trip_at_stack_check(const char* position) {
+    // The limit the check passed is the memory's bound, not the reserve's,
+    // when the position is still above the reserve's limit (and no stop
+    // raised it above every address).
+    if (!state.tripped)
+        state.stopped_by_memory =
+            state.limit.load(std::memory_order_relaxed) != above_every_address && position >= state.reserve_limit;
+    return trip();
 }
 
 void bound_by_memory(const char* top, std::size_t bytes) noexcept {

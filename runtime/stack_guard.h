@@ -25,8 +25,6 @@ struct thread_state {
     // Whether the guard tripped at the bound the memory limit sets (see
     // bound_by_memory), not at the reserve's limit.
     bool stopped_by_memory = false;
-    // Where the stack stood when the guard tripped.
-    const char* tripped_at = nullptr;
 #ifdef VELK_FUZZING
     // Fuzzing builds also bound the number of steps, so that a runaway
     // script (exponential but shallow) ends quickly.
@@ -36,7 +34,11 @@ struct thread_state {
 // constinit: no dynamic initialisation, so reaching it costs no check.
 extern thread_local constinit thread_state state;
 
+// Trips the guard (a stop from the run itself: out of segments, a budget).
 bool trip();
+// Trips the guard from the stack check at `position`, noting whether the
+// limit passed was the one the memory budget set (stopped_by_memory).
+bool trip_at_stack_check(const char* position);
 
 inline const char* const above_every_address = reinterpret_cast<const char*>(UINTPTR_MAX);
 
@@ -70,7 +72,8 @@ inline bool trip_if_exhausted() {
 #ifdef VELK_FUZZING
     if (--state.steps_left < 0) return trip();
 #endif
-    return current_position() < state.limit.load(std::memory_order_relaxed) && trip();
+    const char* position = current_position();
+    return position < state.limit.load(std::memory_order_relaxed) && trip_at_stack_check(position);
 }
 
 inline bool tripped() { return state.tripped; }
@@ -83,7 +86,6 @@ void bound_by_memory(const char* top, std::size_t bytes) noexcept;
 // Whether the guard tripped at that bound: the run is out of memory, not of
 // stack.
 inline bool stopped_by_memory() { return state.stopped_by_memory; }
-inline const char* tripped_at() { return state.tripped_at; }
 
 // Guards the calling thread for the lifetime of this object: code may use the
 // stack down to `reserve` bytes above `lowest_address`.
