@@ -84,7 +84,7 @@ VELK_HOT_INLINE inline void CVelkInterpreter::run_statement(const CVelkToken& no
         evaluate(node, scope);
         return;
     }
-    if (!stack_guard::trip_if_exhausted()) bind_assignment(static_cast<const token_assign&>(node), scope);
+    bind_assignment(static_cast<const token_assign&>(node), scope);
 }
 
 VELK_HOT_INLINE inline value CVelkInterpreter::run_block(block_instance& block) {
@@ -201,6 +201,9 @@ value CVelkInterpreter::evaluate_on_fresh_segment(const CVelkToken& node, block_
 #endif
 
 bool CVelkInterpreter::bind_assignment(const token_assign& assignment, block_instance& scope) {
+    // Checked here rather than in run_statement, whose code is inlined into
+    // evaluate's frame, where every byte is a byte per level of recursion.
+    if (stack_guard::trip_if_exhausted()) return false;
     if (!assignment.source_node) {
         report_error(messages::assignment_without_value, assignment.where);
         return false;
@@ -210,7 +213,7 @@ bool CVelkInterpreter::bind_assignment(const token_assign& assignment, block_ins
 }
 
 value CVelkInterpreter::evaluate_assignment(const token_assign& assignment, block_instance& scope) {
-    if (!bind_assignment(assignment, scope)) return value::error();
+    if (!bind_assignment(assignment, scope)) return stack_guard::tripped() ? value() : value::error();
     return assignment.source_node->clone(scope);
 }
 

@@ -73,8 +73,8 @@ private:
     [[gnu::noinline]] value evaluate_on_fresh_segment(const CVelkToken& node, block_instance& scope);
 #endif
     [[gnu::noinline]] value evaluate_assignment(const token_assign& assignment, block_instance& scope);
-    // Binds an assignment's target; false (after the diagnostic) when it has
-    // no right-hand side.
+    // Binds an assignment's target; false when the run is stopped, or (after
+    // the diagnostic) when it has no right-hand side.
     [[gnu::noinline]] bool bind_assignment(const token_assign& assignment, block_instance& scope);
     value call_user(const value& bound, const token_fncall& call, block_instance& scope);
     [[gnu::noinline]] value call_builtin(std::uint32_t id, const token_fncall& call, block_instance& scope);
