@@ -14,7 +14,6 @@
 #include "cli/input_session.h"
 #include "cli/line_reader.h"
 #include "cli/plain_line_reader.h"
-#include "cli/run_modes.h"
 #include "cli/signals.h"
 #include "cli/terminal_sink.h"
 #include "runtime/messages.h"
@@ -22,10 +21,7 @@
 namespace velk {
 
 int run_interactive(velk::interpreter& vm, const interactive_settings& settings) {
-    return run_interactive(vm, settings, interpreter::default_memory_limit);
-}
-
-int run_interactive(velk::interpreter& vm, const interactive_settings& settings, std::size_t input_limit) {
+    const std::size_t input_limit = settings.input_limit;
     vm.set_locations(settings.locate);
     if (isatty(STDOUT_FILENO)) {
         // Everything the session writes through stdio is flushed before a

@@ -3,6 +3,8 @@
 // interpreter, so that names bound by one input stay bound for the next.
 #pragma once
 
+#include <cstddef>
+
 #include "cli/script_loader.h"
 #include "velk/velk.h"
 
@@ -14,6 +16,10 @@ struct interactive_settings {
     const cli::script* script = nullptr;
     // Diagnostics start with their place: "<stdin>:LINE:COLUMN: ".
     bool locate = false;
+    // Each input, and each line read for it, is bounded by this many bytes
+    // (cli::source_limit). Past the bound, and when memory runs out outside
+    // a run, the session ends with "Fatal error: out of memory" and status 1.
+    std::size_t input_limit = interpreter::default_memory_limit;
 };
 
 // Runs the session to the end of standard input; returns the exit status.

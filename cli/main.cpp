@@ -76,7 +76,8 @@ int carry_out(const options& given, velk::console& streams) {
     velk::interactive_settings settings;
     settings.script = loaded ? &*loaded : nullptr;
     settings.locate = given.locate;
-    return velk::run_interactive(vm, settings, source_limit(given));
+    settings.input_limit = source_limit(given);
+    return velk::run_interactive(vm, settings);
 }
 
 // Standard output that could not be written is reported once, and fails the

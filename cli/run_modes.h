@@ -2,9 +2,6 @@
 // status each outcome gives.
 #pragma once
 
-#include <cstddef>
-
-#include "cli/interactive.h"
 #include "cli/script_loader.h"
 #include "cli/signals.h"
 #include "interpreter/console.h"
@@ -28,13 +25,3 @@ int exit_status(const run_result& result, bool strict);
 int report_stop(console& streams, stop_reason stopped);
 
 }  // namespace velk::cli
-
-namespace velk {
-
-// run_interactive (cli/interactive.h), with each input, and each line read
-// for it, bounded by `input_limit` bytes (cli::source_limit). Past the bound,
-// and when memory runs out outside a run, the session ends with "Fatal
-// error: out of memory" and status 1. Defined with it, in interactive.cpp.
-int run_interactive(interpreter& vm, const interactive_settings& settings, std::size_t input_limit);
-
-}  // namespace velk
