@@ -65,6 +65,30 @@ peak=$(tail -n 1 "$report"); rm -f "$report"
 exit "$status"
 EOF
 chmod +x "$work/bin/peak_under"
+# ctrl_c_after SECONDS COMMAND...: runs COMMAND, and once its SIGINT handler
+# is in place (a fixed delay from the start could come before it, on a busy
+# machine, and kill the program instead), waits SECONDS and sends it SIGINT;
+# exits with its status. The command is killed if it is still running 10 s
+# later.
+cat > "$work/bin/ctrl_c_after" <<'EOF'
+#!/usr/bin/env bash
+delay=$1; shift
+set -m  # without job control, a command run in the background ignores SIGINT
+"$@" & pid=$!
+set +m
+for _ in $(seq 1000); do
+    caught=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$pid/status" 2>/dev/null) || break
+    [ -n "$caught" ] && (( 0x$caught & 2 )) && break
+    sleep 0.01
+done
+sleep "$delay"
+kill -INT "$pid" 2>/dev/null
+( sleep 10; kill -KILL "$pid" 2>/dev/null ) & watchdog=$!
+wait "$pid"; status=$?
+kill "$watchdog" 2>/dev/null
+exit "$status"
+EOF
+chmod +x "$work/bin/ctrl_c_after"
 [ "$group" != limits ] || /usr/bin/time -f %M true 2>/dev/null ||
     echo "no GNU time at /usr/bin/time: peak sizes are not measured"
 
@@ -102,17 +126,17 @@ row basic   much_output_to_full_disk     1   ''                                "
 row basic   help_to_full_disk            1   ''                                "$full"  'velk --help > /dev/full'
 row basic   closed_output                1   ''  $'Fatal error: cannot write output (Bad file descriptor)\n'  'velk -e "puts(1)" >&-'
 row basic   reader_leaves_early          141 $'line\n'                         ''       'trap "" PIPE; velk -e "$many_lines" | head -n 1; exit "${PIPESTATUS[0]}"'
-row interrupt ctrl_c_stops_the_run       130 ''  $'Fatal error: interrupted\n'          'timeout -k 5 --preserve-status -s INT 0.5 velk -e "$endless"'
-row interrupt ctrl_c_stops_the_check     130 ''  "$interrupted"   'timeout -k 5 --preserve-status -s INT 0.2 velk --check braces.vlk'
-row interrupt ctrl_c_while_loading       130 ''  "$interrupted"   'timeout -k 5 --preserve-status -s INT 0.2 velk silent.fifo'
-row interrupt ctrl_c_while_check_loads   130 ''  "$interrupted"   'timeout -k 5 --preserve-status -s INT 0.2 velk --check silent.fifo'
-row interrupt ctrl_c_while_session_loads 130 ''  "$interrupted"   'timeout -k 5 --preserve-status -s INT 0.2 velk -i silent.fifo'
+row interrupt ctrl_c_stops_the_run       130 ''  $'Fatal error: interrupted\n'          'ctrl_c_after 0.3 velk -e "$endless"'
+row interrupt ctrl_c_stops_the_check     130 ''  "$interrupted"   'ctrl_c_after 0.1 velk --check braces.vlk'
+row interrupt ctrl_c_while_loading       130 ''  "$interrupted"   'ctrl_c_after 0.1 velk silent.fifo'
+row interrupt ctrl_c_while_check_loads   130 ''  "$interrupted"   'ctrl_c_after 0.1 velk --check silent.fifo'
+row interrupt ctrl_c_while_session_loads 130 ''  "$interrupted"   'ctrl_c_after 0.1 velk -i silent.fifo'
 row limits  copies_under_300_mb           1   $'start\n'                         "$oom"   'ulimit -v 300000; velk -e "$copies"'
 row limits  copies_under_700_mb           1   $'start\n'                         "$oom"   'ulimit -v 700000; velk -e "$copies"'
 row limits  parse_under_300_mb            1   ''                                "$oom"   'ulimit -v 300000; velk braces.vlk'
 row limits  memory_limit_below_the_system 1   $'start\n'                         "$oom"   'ulimit -v 2000000; velk --memory-limit 64M -e "$copies"'
 row limits  runaway_recursion_is_bounded  1   ''  $'Fatal error: stack overflow\n'    'ulimit -v 2500000; ulimit -t 5; velk -e "f = [p]{ p(p) } f(f)"'
-row limits  ctrl_c_under_a_limit          130 ''  $'Fatal error: interrupted\n'       'ulimit -v 1000000; timeout -k 5 --preserve-status -s INT 0.5 velk -e "$endless"'
+row limits  ctrl_c_under_a_limit          130 ''  $'Fatal error: interrupted\n'       'ulimit -v 1000000; ctrl_c_after 0.3 velk -e "$endless"'
 # Loading is bounded too: by the memory limit (or the system's, for
 # --memory-limit 0), and by the time limit, even where nothing ever comes.
 # Each runaway shape under a small limit: the fatal line, and a peak under
