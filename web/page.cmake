@@ -1,5 +1,6 @@
 # velk web playground: the page (index.html, style.css and page.js, the
-# bundled editor and UI) put in ${VELK_PLAYGROUND_DIR}; web/CMakeLists.txt
+# bundled editor and UI) and the language guide as a page of its own
+# (guide.html and guide.css) put in ${VELK_PLAYGROUND_DIR}; web/CMakeLists.txt
 # includes it. The npm packages come from the tarballs in web/vendor/npm,
 # so the build needs no network. Target: velk_page.
 # To add or update a package: `npm pack NAME@VERSION` in web/vendor/npm
@@ -51,8 +52,17 @@ add_custom_command(OUTPUT ${VELK_PLAYGROUND_DIR}/page.js
   COMMENT "Bundling the playground's page.js"
   VERBATIM)
 
-set(velk_page_outputs ${VELK_PLAYGROUND_DIR}/page.js)
-foreach(file index.html style.css)
+# The guide, docs/language.md, rendered by marked (a build-time package).
+add_custom_command(OUTPUT ${VELK_PLAYGROUND_DIR}/guide.html
+  COMMAND ${NODE_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tools/render_guide.mjs
+    ${PROJECT_SOURCE_DIR}/docs/language.md ${VELK_PLAYGROUND_DIR}/guide.html
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/render_guide.mjs ${PROJECT_SOURCE_DIR}/docs/language.md ${velk_npm_stamp}
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+  COMMENT "Rendering the guide page"
+  VERBATIM)
+
+set(velk_page_outputs ${VELK_PLAYGROUND_DIR}/page.js ${VELK_PLAYGROUND_DIR}/guide.html)
+foreach(file index.html style.css guide.css)
   add_custom_command(OUTPUT ${VELK_PLAYGROUND_DIR}/${file}
     COMMAND ${CMAKE_COMMAND} -E copy ${velk_page_source}/${file} ${VELK_PLAYGROUND_DIR}/${file}
     DEPENDS ${velk_page_source}/${file}

@@ -89,6 +89,12 @@ export function createEditor(parent, { doc, onRun, onChange }) {
       view.focus();
     },
     focus: () => view.focus(),
+    // The cursor's line and column, 1-based, the column in characters.
+    cursor() {
+      const head = view.state.selection.main.head;
+      const line = view.state.doc.lineAt(head);
+      return { line: line.number, column: head - line.from + 1 };
+    },
   };
 }
 

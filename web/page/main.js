@@ -1,9 +1,11 @@
 // velk web playground: the page's entry point. It wires the editor, the
-// runner and the outputs to the buttons, the examples menu and links, sets
-// <body data-state> (loading, idle, running, done) and offers
-// window.velkPlayground = { setCode, getCode, run, stop } to scripts.
+// runner and the outputs to the buttons, the examples menu, the Results and
+// Help tabs and links, keeps the script across reloads, sets <body
+// data-state> (loading, idle, running, done) and offers
+// window.velkPlayground = { setCode, getCode, run, stop, cursor } to scripts.
 import examples from 'velk-examples';
 import { createEditor } from './editor.js';
+import { createKeeper, keptScript } from './kept_script.js';
 import { createOutput } from './output.js';
 import { createRunner } from './runner.js';
 import { copyLink, linkFor, scriptFromFragment } from './share.js';
@@ -24,6 +26,8 @@ const statusText = element('status');
 const note = element('note');
 const shareBox = element('share-box');
 const shareField = element('share-link');
+const replacedBox = element('replaced');
+const tabs = { results: element('tab-results'), help: element('tab-help') };
 
 element('time-limit').textContent = `time limit ${TIME_LIMIT_SECONDS} s`;
 
@@ -31,17 +35,38 @@ for (const example of examples) examplesMenu.add(new Option(example.name, exampl
 const exampleNamed = (name) => examples.find((example) => example.name === name);
 const firstExample = exampleNamed(FIRST_EXAMPLE) || examples[0];
 
+// A link's script comes first, then the one kept from the last visit, then
+// the first example.
 const opened = scriptFromFragment(location.hash);
+const kept = opened ? null : keptScript();
+const firstCode = opened ? opened.code : kept !== null ? kept : firstExample ? firstExample.code : '';
+let sharedCode = null; // the script the Share box holds the link of
+let undo = null; // { previous, loaded }: the script an example replaced
+
 const editor = createEditor(element('editor'), {
-  doc: opened ? opened.code : firstExample ? firstExample.code : '',
+  doc: firstCode,
   onRun: () => run(),
   onChange() {
+    const code = editor.getCode();
     // The menu names the example only while the editor holds it unchanged.
     const shown = exampleNamed(examplesMenu.value);
-    if (shown && shown.code !== editor.getCode()) examplesMenu.value = '';
+    if (shown && shown.code !== code) examplesMenu.value = '';
+    // A link stays on screen, and in the address bar, only while it holds
+    // the script the editor holds. A script that came in a link is kept for
+    // the next visit only once edited, so that following a link never loses
+    // the visitor's own script.
+    if (sharedCode !== null && sharedCode !== code) hideShareBox();
+    if (undo && undo.loaded !== code) hideUndo();
+    const linked = scriptFromFragment(location.hash);
+    if (linked && linked.code === code) return;
+    if (linked) history.replaceState(null, '', location.pathname + location.search);
+    keeper.changed();
   },
 });
-examplesMenu.value = !opened && firstExample ? firstExample.name : '';
+const keeper = createKeeper(() => editor.getCode(), {
+  onFailure: () => setStatus('The browser would not keep this script for the next visit (its storage is full or turned off).', 'failure'),
+});
+examplesMenu.value = opened ? '' : examples.find((example) => example.code === firstCode)?.name || '';
 
 const output = createOutput(
   { stdout: element('stdout'), stderr: element('stderr'), value: element('value') },
@@ -107,6 +132,7 @@ if (!runner.ready) setStatus('Loading the interpreter…', 'loading');
 // Resolves to { stdout, stderr, value, stopped, millis, restarted } when the run ends.
 function run() {
   if (current) return current.promise;
+  showTab('results');
   let resolve;
   const promise = new Promise((done) => {
     resolve = done;
@@ -133,13 +159,53 @@ document.addEventListener('keydown', (event) => {
   }
 });
 
+// Picking an example over a script of the user's own offers to undo that.
 examplesMenu.addEventListener('change', () => {
   const example = exampleNamed(examplesMenu.value);
   if (!example) return;
+  const previous = editor.getCode();
+  const edited = previous.trim() !== '' && !examples.some((other) => other.code === previous);
   editor.setCode(example.code);
   examplesMenu.value = example.name;
+  if (edited) {
+    undo = { previous, loaded: example.code };
+    element('replaced-text').textContent = `The example ${example.name} replaced your script.`;
+    replacedBox.hidden = false;
+  }
   editor.focus();
 });
+
+function hideUndo() {
+  undo = null;
+  replacedBox.hidden = true;
+}
+
+element('undo').addEventListener('click', () => {
+  if (!undo) return;
+  editor.setCode(undo.previous);
+  hideUndo();
+  editor.focus();
+});
+
+function showTab(name) {
+  for (const [tabName, tab] of Object.entries(tabs)) {
+    const selected = tabName === name;
+    tab.setAttribute('aria-selected', String(selected));
+    tab.tabIndex = selected ? 0 : -1;
+    element(tab.getAttribute('aria-controls')).hidden = !selected;
+  }
+}
+
+for (const [name, tab] of Object.entries(tabs)) {
+  tab.addEventListener('click', () => showTab(name));
+  tab.addEventListener('keydown', (event) => {
+    if (event.key !== 'ArrowLeft' && event.key !== 'ArrowRight') return;
+    const other = name === 'results' ? 'help' : 'results';
+    showTab(other);
+    tabs[other].focus();
+    event.preventDefault();
+  });
+}
 
 element('stderr').addEventListener('click', (event) => {
   const line = event.target.closest('.diagnostic[data-line]');
@@ -159,12 +225,20 @@ shareButton.addEventListener('click', async () => {
     return;
   }
   history.replaceState(null, '', link);
+  sharedCode = editor.getCode();
   shareField.value = link;
   shareBox.hidden = false;
   const copied = await copyLink(link);
   setStatus(copied ? 'Link copied to the clipboard.' : 'Copy the link from the field below.', 'share');
   if (!copied) shareField.select();
 });
+
+function hideShareBox() {
+  sharedCode = null;
+  shareField.value = '';
+  shareBox.hidden = true;
+  if (statusText.dataset.kind === 'share') setStatus('');
+}
 
 // A link to a script opened on this page already (only its fragment differs).
 window.addEventListener('hashchange', () => {
@@ -181,6 +255,7 @@ window.velkPlayground = {
   getCode: () => editor.getCode(),
   run,
   stop: () => runner.stop(),
+  cursor: () => editor.cursor(),
 };
 
 if (opened && opened.run) run();

@@ -1,7 +1,9 @@
 // velk web playground: the three outputs of a run, exactly as the command
 // line writes them: #stdout the printed text, #stderr the diagnostic lines
 // (one element each, classed error or warning, line feed included) and
-// #value the value line without its line feed. Writes are gathered and
+// #value the value line without its line feed. A placed diagnostic starts
+// with a button showing its LINE:COLUMN, drawn by the style sheet from an
+// attribute, so that it adds no text to #stderr. Writes are gathered and
 // made once a frame, so that a flood of output keeps the page responsive.
 export function createOutput({ stdout, stderr, value }, { onDiagnostics }) {
   let text = '';
@@ -62,7 +64,14 @@ function lineElement({ text, line, column, severity }) {
   if (line != null) {
     element.dataset.line = line;
     if (column != null) element.dataset.column = column;
-    element.title = column != null ? `Line ${line}, column ${column}: click to go there` : `Line ${line}: click to go there`;
+    const where = column != null ? `line ${line}, column ${column}` : `line ${line}`;
+    element.title = `At ${where}: click to go there`;
+    const place = document.createElement('button');
+    place.type = 'button';
+    place.className = 'place';
+    place.dataset.place = column != null ? `${line}:${column}` : String(line);
+    place.setAttribute('aria-label', `Go to ${where}`);
+    element.prepend(place);
   }
   return element;
 }

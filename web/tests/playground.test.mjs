@@ -3,8 +3,11 @@
 // checks the page against the native velk binary on the same scripts: its
 // outputs, diagnostics and editor marks, deep recursion (and the worker
 // without stack switching), Stop and the time limit, links and Share, a
-// narrow screen, and that it asks for nothing but its own files. Saves a
-// picture of the page after a run.
+// narrow screen split between editor and output, the Help tab and the guide
+// page, diagnostics' places, the script kept across reloads, undoing an
+// example picked over edited code, the Content-Security-Policy and printed
+// HTML staying text, and that it asks for nothing but its own files. Saves
+// pictures of the page after a run, of the Help tab and of a narrow screen.
 //
 //   bash web/tests/run.sh [BUILD_WEB_DIR] [NATIVE_VELK]
 // or, with node's test runner directly:
@@ -12,7 +15,8 @@
 //     node --test web/tests/playground.test.mjs
 // Settings (all optional): VELK_PLAYGROUND_DIR (default build-web/playground),
 // VELK_NATIVE (default build/velk), VELK_CHROMIUM (default: chromium on PATH),
-// VELK_SCREENSHOT (default build-web/playground.png).
+// VELK_SCREENSHOT (default build-web/playground.png; the other pictures,
+// playground-help.png and playground-narrow.png, go beside it).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -75,10 +79,10 @@ let scratchCount = 0;
 // { stdout, stderr, value } as the page shows them: stdout without the value
 // line, the value line without its line feed. A run that stopped on a fatal
 // error prints no value line.
-function native(code) {
+function native(code, options = []) {
   const file = join(scratch, `script${scratchCount++}.vlk`);
   writeFileSync(file, code);
-  const run = spawnSync(nativeVelk, [file], { encoding: 'utf8', timeout: 60000, maxBuffer: 256 * 1024 * 1024 });
+  const run = spawnSync(nativeVelk, [...options, file], { encoding: 'utf8', timeout: 60000, maxBuffer: 256 * 1024 * 1024 });
   if (run.error) throw run.error;
   let stdout = run.stdout;
   let value = '';
@@ -149,6 +153,7 @@ let server;
 let base; // http://127.0.0.1:PORT/
 let browser;
 let context;
+let makeContext; // a fresh context (its own local storage), routed as `context`
 const foreign = []; // requests for anything but the local server
 const pageErrors = [];
 
@@ -167,20 +172,24 @@ before(async () => {
   ];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   browser = await chromium.launch({ executablePath: findChromium(), args });
-  context = await browser.newContext({ viewport: { width: 1100, height: 700 }, colorScheme: 'light' });
-  context.setDefaultTimeout(20000);
-  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: base.slice(0, -1) });
-  // Every request, the worker's too, passes here; what is not local fails.
-  await context.route('**/*', (route) => {
-    const url = route.request().url();
-    if (url.startsWith(base)) return route.continue();
-    foreign.push(url);
-    return route.abort();
-  });
-  context.on('request', (request) => {
-    const url = request.url();
-    if (!url.startsWith(base) && !url.startsWith('data:') && !foreign.includes(url)) foreign.push(url);
-  });
+  makeContext = async () => {
+    const made = await browser.newContext({ viewport: { width: 1100, height: 700 }, colorScheme: 'light' });
+    made.setDefaultTimeout(20000);
+    await made.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: base.slice(0, -1) });
+    // Every request, the worker's too, passes here; what is not local fails.
+    await made.route('**/*', (route) => {
+      const url = route.request().url();
+      if (url.startsWith(base)) return route.continue();
+      foreign.push(url);
+      return route.abort();
+    });
+    made.on('request', (request) => {
+      const url = request.url();
+      if (!url.startsWith(base) && !url.startsWith('data:') && !foreign.includes(url)) foreign.push(url);
+    });
+    return made;
+  };
+  context = await makeContext();
 });
 
 after(async () => {
@@ -191,8 +200,8 @@ after(async () => {
 
 // A fresh page at base + hash, its interpreter ready; with watch, its first
 // run's outputs come as window.velkTestDone (see watchDone).
-async function open(hash = '', { watch = false } = {}) {
-  const page = await context.newPage();
+async function open(hash = '', { watch = false, within = context } = {}) {
+  const page = await within.newPage();
   if (watch) await page.addInitScript(watchDone);
   page.on('pageerror', (error) => pageErrors.push(String(error)));
   page.on('console', (message) => {
@@ -738,8 +747,258 @@ check('at 375 px wide the page does not scroll sideways and runs', async () => {
   await page.close();
 });
 
-check('a picture of the page after running an example', async () => {
+// ---- teaching: help, places, the kept script, examples, links ----
+
+const builtinNames = [...readFileSync(join(root, 'builtins/builtin_list.h'), 'utf8').matchAll(/^\s*X\((\w+),/gm)].map((m) => m[1]);
+const cursor = (page) => page.evaluate(() => window.velkPlayground.cursor());
+const code = (page) => page.evaluate(() => window.velkPlayground.getCode());
+
+check('the Help tab says every built-in, links to the guide page, and a run shows the results again', async () => {
+  const page = await sharedPage();
+  assert.equal(builtinNames.length, 5);
+  await page.click('#tab-help');
+  assert.ok(await page.locator('#help').isVisible());
+  assert.ok(await page.locator('#results').isHidden());
+  assert.equal(await page.locator('#tab-help').getAttribute('aria-selected'), 'true');
+  const described = await page.$$eval('#help dt code', (terms) => terms.map((term) => term.textContent.split('(')[0]));
+  assert.deepEqual(described.sort(), [...builtinNames].sort());
+  // The help's examples say what velk does with them.
+  const shown = await page.$$eval('#help pre code', (blocks) => blocks.map((block) => block.textContent));
+  assert.equal(native(shown[0]).value, '42');
+  assert.equal(native(shown[1]).stdout, 'mathadd( 1, 2, )\n');
+  assert.equal(await page.locator('#guide-link').getAttribute('href'), 'guide.html');
+  await run(page, AGAIN_SCRIPT);
+  assert.ok(await page.locator('#results').isVisible(), 'a run shows its results');
+  assert.ok(await page.locator('#help').isHidden());
+});
+
+check('the guide page is the guide, its links lead to its own headings, and back keeps the script', async () => {
+  const own = await makeContext();
+  const page = await open('', { within: own });
+  await page.evaluate(() => window.velkPlayground.setCode('puts("mine")\n'));
+  await page.click('#tab-help');
+  await Promise.all([page.waitForURL(`${base}guide.html`), page.click('#guide-link')]);
+  assert.equal(await page.locator('h1').textContent(), 'The velk language');
+  const headings = readFileSync(join(root, 'docs/language.md'), 'utf8').match(/^#{2,3} /gm).length;
+  assert.equal(await page.locator('h2, h3').count(), headings);
+  const broken = await page.$$eval('a[href^="#"]', (links) => links.map((link) => link.getAttribute('href')).filter((href) => !document.getElementById(href.slice(1))));
+  assert.deepEqual(broken, []);
+  await Promise.all([page.waitForURL(base), page.click('text=back to the playground')]);
+  await page.waitForSelector('body[data-jspi]', { state: 'attached' });
+  assert.equal(await code(page), 'puts("mine")\n');
+  await own.close();
+});
+
+// Each placed diagnostic shows the place velk --locate gives it, and a click
+// on it moves the cursor there (the column counted in bytes by velk, in
+// characters by the editor).
+check('a diagnostic shows its LINE:COLUMN, and clicking it moves the cursor there', async () => {
+  const page = await sharedPage();
+  const script = 'puts("é") nope\n  foo(1)\nputs(mathadd("a", 1))\n';
+  await run(page, script);
+  assert.equal((await outputs(page)).stderr, native(script).stderr, 'the places add no text');
+  const located = native(script, ['--locate']).stderr.split('\n').filter(Boolean)
+    .map((line) => /^[^:]*:(\d+):(\d+): /.exec(line).slice(1).join(':'));
+  assert.deepEqual(located, ['1:12', '2:3', '3:6']);
+  const places = page.locator('#stderr .diagnostic .place');
+  const drawn = await places.evaluateAll((buttons) => buttons.map((button) => getComputedStyle(button, '::before').content));
+  assert.deepEqual(drawn, located.map((place) => `"${place}"`));
+  const expected = [{ line: 1, column: 11 }, { line: 2, column: 3 }, { line: 3, column: 6 }];
+  for (const index of [1, 0, 2]) {
+    await places.nth(index).click();
+    assert.deepEqual(await cursor(page), expected[index]);
+  }
+  // The keyboard reaches a place too.
+  await places.nth(0).click();
+  await places.nth(1).focus();
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await cursor(page), expected[1]);
+});
+
+check('the script is kept across reloads; a link opens its own script and, once edited, leaves the address bar', async () => {
+  const own = await makeContext();
+  const page = await open('', { within: own });
+  const first = await code(page);
+  assert.equal(first, readFileSync(join(examplesDir, 'hello.vlk'), 'utf8'), 'a first visit opens hello');
+  assert.equal(await page.inputValue('#examples'), 'hello');
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type('\nputs("kept")');
+  const typed = `${first}\nputs("kept")`;
+  assert.equal(await code(page), typed);
+  await page.reload();
+  await page.waitForSelector('body[data-jspi]', { state: 'attached' });
+  assert.equal(await code(page), typed);
+  assert.equal(await page.inputValue('#examples'), '');
+  // A link shows its script over the kept one, opened or followed, and
+  // leaves the kept one as it was until its own is edited.
+  await page.evaluate((hash) => {
+    location.hash = hash;
+  }, `#code=${encodeURIComponent(AGAIN_SCRIPT)}`);
+  await page.waitForFunction((text) => window.velkPlayground.getCode() === text, AGAIN_SCRIPT);
+  await page.close();
+  const linked = await open(`#code=${encodeURIComponent(LINKED_SCRIPT)}`, { within: own });
+  assert.equal(await code(linked), LINKED_SCRIPT);
+  const other = await open('', { within: own });
+  assert.equal(await code(other), typed);
+  await other.close();
+  await linked.click('.cm-content');
+  await linked.keyboard.press('Control+Home');
+  await linked.keyboard.type('x = 1 ');
+  assert.equal(await linked.evaluate(() => location.hash), '', 'the link no longer holds the script');
+  await linked.reload();
+  await linked.waitForSelector('body[data-jspi]', { state: 'attached' });
+  assert.equal(await code(linked), `x = 1 ${LINKED_SCRIPT}`);
+  await own.close();
+});
+
+check('picking an example over edited code offers to undo it; over an example it does not', async () => {
+  const page = await sharedPage();
+  const fib = readFileSync(join(examplesDir, 'fib.vlk'), 'utf8');
+  const hello = readFileSync(join(examplesDir, 'hello.vlk'), 'utf8');
+  const mine = 'mine = "my own"\n';
+  await page.evaluate((text) => window.velkPlayground.setCode(text), mine);
+  await page.selectOption('#examples', 'fib');
+  assert.equal(await code(page), fib);
+  assert.ok(await page.locator('#replaced').isVisible());
+  assert.match(await page.locator('#replaced').textContent(), /fib replaced your script/);
+  await page.click('#undo');
+  assert.equal(await code(page), mine);
+  assert.ok(await page.locator('#replaced').isHidden());
+  assert.equal(await page.inputValue('#examples'), '');
+  // The offer goes once the example is edited.
+  await page.selectOption('#examples', 'fib');
+  assert.ok(await page.locator('#replaced').isVisible());
+  await page.click('.cm-content');
+  await page.keyboard.type('1 ');
+  assert.ok(await page.locator('#replaced').isHidden());
+  // One example over another, or over an empty editor, is no loss.
+  for (const start of [hello, '  \n']) {
+    await page.evaluate((text) => window.velkPlayground.setCode(text), start);
+    await page.selectOption('#examples', 'fib');
+    assert.ok(await page.locator('#replaced').isHidden(), JSON.stringify(start));
+  }
+});
+
+check('the Share box and the link in the address bar go once the code changes', async () => {
   const page = await open();
+  await page.evaluate((text) => window.velkPlayground.setCode(text), LINKED_SCRIPT);
+  await page.click('#share');
+  await page.waitForFunction(() => document.getElementById('share-link').value !== '');
+  assert.ok(await page.locator('#share-box').isVisible());
+  assert.notEqual(await page.evaluate(() => location.hash), '');
+  await page.click('.cm-content');
+  await page.keyboard.type('z');
+  assert.ok(await page.locator('#share-box').isHidden());
+  assert.equal(await page.locator('#share-link').inputValue(), '');
+  assert.equal(await page.evaluate(() => location.hash), '');
+  assert.equal(await page.locator('#status').textContent(), '', 'the old link is not said to be copied');
+  await page.close();
+});
+
+// At 375 px the editor and the results share the screen: after a run, the
+// output is on screen without scrolling the page, which does not scroll.
+for (const height of [667, 740]) {
+  check(`at 375 x ${height} px the output shows below the editor without scrolling`, async () => {
+    const page = await open();
+    await page.setViewportSize({ width: 375, height });
+    const fib = readFileSync(join(examplesDir, 'fib.vlk'), 'utf8');
+    await page.evaluate((text) => window.velkPlayground.setCode(text), fib);
+    await runBy(page, () => page.click('#run'));
+    const boxes = await page.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+      return { editor: box('editor'), stdout: box('stdout'), scroll: document.documentElement.scrollHeight, height: innerHeight, y: scrollY };
+    });
+    assert.equal(boxes.y, 0);
+    assert.ok(boxes.scroll <= boxes.height, `the page is ${boxes.scroll} px high`);
+    assert.ok(boxes.editor.height >= 96, `an editor ${boxes.editor.height} px high`);
+    assert.ok(boxes.stdout.top >= boxes.editor.bottom, 'the output is below the editor');
+    assert.ok(boxes.stdout.top + 40 <= boxes.height, `the output starts at ${boxes.stdout.top}`);
+    assert.ok(await page.locator('#stdout').isVisible());
+    await page.click('#tab-help');
+    assert.ok(await page.locator('#help').isVisible());
+    assert.ok(await page.evaluate(() => document.documentElement.scrollHeight <= innerHeight));
+    await page.close();
+  });
+}
+
+// The page runs scripts that arrive in links: only its own files may run as
+// scripts, and whatever a script prints stays text.
+check('the Content-Security-Policy allows only the page\'s own scripts, worker and WebAssembly', async () => {
+  // A page of its own: the browser logs the violations this test makes as
+  // errors, which on the other pages fail the last test.
+  const page = await context.newPage();
+  await page.goto(base);
+  const policy = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', 'content');
+  const directives = Object.fromEntries(policy.split(';').map((part) => part.trim().split(/\s+/)).map(([name, ...values]) => [name, values]));
+  assert.deepEqual(directives['default-src'], ["'none'"]);
+  assert.deepEqual(directives['script-src'], ["'self'", "'wasm-unsafe-eval'"]);
+  assert.deepEqual(directives['worker-src'], ["'self'"]);
+  assert.deepEqual(directives['connect-src'], ["'self'"]);
+  assert.deepEqual(directives['base-uri'], ["'none'"]);
+  // The browser holds the page to it: neither an inline script nor an
+  // inline handler runs.
+  const blocked = await page.evaluate(async () => {
+    const seen = [];
+    const listener = (event) => seen.push(event.violatedDirective);
+    document.addEventListener('securitypolicyviolation', listener);
+    const script = document.createElement('script');
+    script.textContent = 'window.velkInline = 1';
+    document.body.append(script);
+    const image = document.createElement('div');
+    image.innerHTML = '<img src="data:," onload="window.velkInline = 2">';
+    document.body.append(image);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    script.remove();
+    image.remove();
+    document.removeEventListener('securitypolicyviolation', listener);
+    return { ran: window.velkInline, seen };
+  });
+  assert.equal(blocked.ran, undefined);
+  assert.ok(blocked.seen.length >= 2 && blocked.seen.every((directive) => directive.startsWith('script-src')), JSON.stringify(blocked.seen));
+  await page.close();
+});
+
+check('a script that prints HTML: every output shows it as text, and none of it becomes markup', async () => {
+  const page = await sharedPage();
+  // A string cannot hold a double quote, so the attributes take single ones.
+  const markup = "<img src='/injected.png' onerror='window.velkInjected = 1'><b>bold</b><script>window.velkInjected = 2</script>&amp;";
+  const script = `puts("${markup}")\nf = [ ]{ "</pre><p>p</p>" }\nputs(f, mathadd("<i>", 1))\n"${markup}"\n`;
+  await run(page, script);
+  const expected = native(script);
+  assert.ok(expected.stdout.includes('<b>bold</b>') && expected.value.includes('<script>'));
+  assert.deepEqual(await outputs(page), expected);
+  const elements = await page.evaluate(() => ({
+    stdout: document.querySelectorAll('#stdout *').length,
+    value: document.querySelectorAll('#value *').length,
+    stderr: [...document.querySelectorAll('#stderr *')].filter((node) => !node.matches('.diagnostic, .diagnostic > .place')).length,
+    injected: window.velkInjected,
+  }));
+  assert.deepEqual(elements, { stdout: 0, value: 0, stderr: 0, injected: undefined });
+  assert.ok(!served.includes('/injected.png'));
+});
+
+check('pictures of the Help tab at 1280 px and of a narrow screen', async () => {
+  const own = await makeContext();
+  const page = await open('', { within: own });
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.selectOption('#examples', 'functions_as_values');
+  await page.click('#tab-help');
+  await page.evaluate(() => document.activeElement?.blur());
+  mkdirSync(dirname(screenshotPath), { recursive: true });
+  await page.screenshot({ path: join(dirname(screenshotPath), 'playground-help.png') });
+  await page.setViewportSize({ width: 375, height: 740 });
+  const fib = readFileSync(join(examplesDir, 'fib.vlk'), 'utf8');
+  await page.evaluate((text) => window.velkPlayground.setCode(text), `${fib}show(mathadd(n, 1))\n`);
+  await runBy(page, () => page.click('#run'));
+  await page.evaluate(() => document.activeElement?.blur());
+  await page.screenshot({ path: join(dirname(screenshotPath), 'playground-narrow.png') });
+  await own.close();
+});
+
+check('a picture of the page after running an example', async () => {
+  const own = await makeContext();
+  const page = await open('', { within: own });
   await page.selectOption('#examples', 'fib');
   await runBy(page, () => page.click('#run'));
   assert.ok(await page.locator('.cm-content .vk-call').count() > 0, 'the code is highlighted');
@@ -747,7 +1006,7 @@ check('a picture of the page after running an example', async () => {
   await page.evaluate(() => document.activeElement?.blur());
   mkdirSync(dirname(screenshotPath), { recursive: true });
   await page.screenshot({ path: screenshotPath });
-  await page.close();
+  await own.close();
 });
 
 check('the page asked for its own files only, and all of them were there', async () => {
