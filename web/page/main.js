@@ -9,6 +9,7 @@ import { createKeeper, keptScript } from './kept_script.js';
 import { createOutput } from './output.js';
 import { createRunner } from './runner.js';
 import { copyLink, linkFor, scriptFromFragment } from './share.js';
+import { createTabs } from './tabs.js';
 
 const TIME_LIMIT_SECONDS = 5;
 const FIRST_EXAMPLE = 'hello';
@@ -27,7 +28,7 @@ const note = element('note');
 const shareBox = element('share-box');
 const shareField = element('share-link');
 const replacedBox = element('replaced');
-const tabs = { results: element('tab-results'), help: element('tab-help') };
+const tabs = createTabs({ results: element('tab-results'), help: element('tab-help') });
 
 element('time-limit').textContent = `time limit ${TIME_LIMIT_SECONDS} s`;
 
@@ -132,7 +133,7 @@ if (!runner.ready) setStatus('Loading the interpreter…', 'loading');
 // Resolves to { stdout, stderr, value, stopped, millis, restarted } when the run ends.
 function run() {
   if (current) return current.promise;
-  showTab('results');
+  tabs.show('results');
   let resolve;
   const promise = new Promise((done) => {
     resolve = done;
@@ -186,26 +187,6 @@ element('undo').addEventListener('click', () => {
   hideUndo();
   editor.focus();
 });
-
-function showTab(name) {
-  for (const [tabName, tab] of Object.entries(tabs)) {
-    const selected = tabName === name;
-    tab.setAttribute('aria-selected', String(selected));
-    tab.tabIndex = selected ? 0 : -1;
-    element(tab.getAttribute('aria-controls')).hidden = !selected;
-  }
-}
-
-for (const [name, tab] of Object.entries(tabs)) {
-  tab.addEventListener('click', () => showTab(name));
-  tab.addEventListener('keydown', (event) => {
-    if (event.key !== 'ArrowLeft' && event.key !== 'ArrowRight') return;
-    const other = name === 'results' ? 'help' : 'results';
-    showTab(other);
-    tabs[other].focus();
-    event.preventDefault();
-  });
-}
 
 element('stderr').addEventListener('click', (event) => {
   const line = event.target.closest('.diagnostic[data-line]');

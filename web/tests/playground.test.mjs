@@ -770,6 +770,13 @@ check('the Help tab says every built-in, links to the guide page, and a run show
   await run(page, AGAIN_SCRIPT);
   assert.ok(await page.locator('#results').isVisible(), 'a run shows its results');
   assert.ok(await page.locator('#help').isHidden());
+  // The arrow keys move between the tabs, as in any tab list.
+  await page.focus('#tab-results');
+  await page.keyboard.press('ArrowRight');
+  assert.ok(await page.locator('#help').isVisible());
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'tab-help');
+  await page.keyboard.press('ArrowLeft');
+  assert.ok(await page.locator('#results').isVisible());
 });
 
 check('the guide page is the guide, its links lead to its own headings, and back keeps the script', async () => {
@@ -849,6 +856,23 @@ check('the script is kept across reloads; a link opens its own script and, once 
   await linked.reload();
   await linked.waitForSelector('body[data-jspi]', { state: 'attached' });
   assert.equal(await code(linked), `x = 1 ${LINKED_SCRIPT}`);
+  await own.close();
+});
+
+check('a browser that will not keep the script says so, and the page works on', async () => {
+  const own = await makeContext();
+  await own.addInitScript(() => {
+    Storage.prototype.setItem = () => {
+      throw new DOMException('full', 'QuotaExceededError');
+    };
+  });
+  const page = await open('', { within: own });
+  for (const text of ['puts("one")', 'puts("two")']) {
+    await page.evaluate((script) => window.velkPlayground.setCode(script), text);
+    await page.waitForFunction(() => /would not keep this script/.test(document.getElementById('status').textContent));
+    await page.evaluate(() => window.velkPlayground.run());
+  }
+  assert.deepEqual(await outputs(page), { stdout: 'two\n', stderr: '', value: '1' });
   await own.close();
 });
 
