@@ -43,7 +43,7 @@ node_ptr source_reader::report_syntax_error(std::string_view line, std::size_t o
 
 owned<token_body> source_reader::read_block() {
     construct_stack open;
-    open.push_back({make_node<token_body>(), {}});
+    open_block(open, {});
     for (;;) {
         // Load-bearing (a long parse stops on an interrupt, the time limit
         // and the memory limit): one check for each token read. Once the
@@ -63,45 +63,57 @@ owned<token_body> source_reader::read_block() {
 // Hands `token` (a node, a signal, or nothing) to the construct `innermost`.
 // When that closes it, `token` becomes the construct's result (a node, an
 // error value, or nothing) for the construct below.
-bool source_reader::take(open_construct& innermost, node_ptr& token) {
-    switch (innermost.node->kind_code) {
+bool source_reader::take(node_ptr& innermost, node_ptr& token) {
+    switch (innermost->kind_code) {
     case KIND_BODY: {
-        if (!take_statement(static_cast<token_body&>(*innermost.node), innermost.opened, token)) return false;
-        token = std::move(innermost.node);
+        if (!take_statement(static_cast<token_body&>(*innermost), token)) return false;
+        token = std::move(innermost);
         return true;
     }
     case KIND_FNCALL: {
-        auto& call = static_cast<token_fncall&>(*innermost.node);
+        auto& call = static_cast<token_fncall&>(*innermost);
         if (!take_argument(call, token)) return false;
-        if (!token) token = std::move(innermost.node);
+        if (!token) token = std::move(innermost);
         return true;
     }
     case KIND_ASSIGN:
         // "=" blanks token: whatever the token is, unchecked.
-        static_cast<token_assign&>(*innermost.node).source_node = std::move(token);
-        token = std::move(innermost.node);
+        static_cast<token_assign&>(*innermost).source_node = std::move(token);
+        token = std::move(innermost);
         return true;
     default:  // KIND_FNDEF: its block has closed
-        static_cast<token_fndef&>(*innermost.node).block =
+        static_cast<token_fndef&>(*innermost).block =
             owned<token_body>::adopt(static_cast<token_body*>(token.release()));
-        token = std::move(innermost.node);
+        token = std::move(innermost);
         return true;
     }
 }
 
+void source_reader::open_block(construct_stack& open, source_position brace) {
+    open.push_back(make_node<token_body>());
+    if (report_unclosed_) braces_.push_back(brace);
+}
+
 // block := { token } ( "}" | end of text ). True when the block is closed.
-bool source_reader::take_statement(token_body& block, source_position opened, node_ptr& token) {
+bool source_reader::take_statement(token_body& block, node_ptr& token) {
     if (token) {
         if (token->kind_code != KIND_MSG) {
             block.statements.push_back(std::move(token));
         } else {
-            if (is_msg(*token, MSG_CLOSE_BRACE)) return true;
+            if (is_msg(*token, MSG_CLOSE_BRACE)) {
+                if (report_unclosed_) braces_.pop_back();
+                return true;
+            }
             diagnostics_.report(messages::unexpected_in_block, static_cast<const token_msg&>(*token).where);
             token.reset();
         }
     }
     if (!at_end()) return false;
-    if (report_unclosed_ && opened.line != 0) diagnostics_.report(messages::unterminated_block, opened);
+    if (report_unclosed_) {
+        const source_position opened = braces_.back();
+        braces_.pop_back();
+        if (opened.line != 0) diagnostics_.report(messages::unterminated_block, opened);
+    }
     return true;
 }
 
@@ -146,7 +158,7 @@ node_ptr source_reader::read_token(construct_stack& open, bool& opened) {
     case ';': ++pos_; return nullptr;
     case '{':
         ++pos_;
-        open.push_back({make_node<token_body>(), place(start)});
+        open_block(open, place(start));
         opened = true;
         return nullptr;
     case '[': return read_definition(open, opened);
@@ -208,8 +220,8 @@ node_ptr source_reader::read_definition(construct_stack& open, bool& opened) {
     skip_blanks();
     if (at_end() || current() != '{') return report_syntax_error(messages::invalid_definition, pos_);
     const source_position brace = place(pos_++);
-    open.push_back({std::move(definition), {}});
-    open.push_back({make_node<token_body>(), brace});
+    open.push_back(std::move(definition));
+    open_block(open, brace);
     opened = true;
     return nullptr;
 }
@@ -227,14 +239,14 @@ node_ptr source_reader::read_identifier(construct_stack& open, bool& opened) {
     skip_blanks();
     if (!at_end() && current() == '(') {
         ++pos_;
-        open.push_back({make_node<token_fncall>(std::move(name), where), {}});
+        open.push_back(make_node<token_fncall>(std::move(name), where));
         opened = true;
         return nullptr;
     }
     if (!at_end() && current() == '=') {
         ++pos_;
         skip_blanks();
-        open.push_back({make_node<token_assign>(std::move(name), where), {}});
+        open.push_back(make_node<token_assign>(std::move(name), where));
         opened = true;
         return nullptr;
     }

@@ -31,17 +31,13 @@ public:
     owned<token_body> read_block();
 
 private:
-    // A construct that is open: a block (waiting for statements), a call
-    // (for arguments), an assignment (for its right-hand side) or a
-    // definition (for its block, which is open right above it). The kind is
-    // the node's own.
-    struct open_construct {
-        node_ptr node;
-        source_position opened;  // of a block's "{" (line 0 for the script's)
-    };
-    // A chunked stack: growing it never moves what it holds, so a deep text
-    // costs about the size of one entry a level. Counted by the memory limit.
-    using construct_stack = std::deque<open_construct, node_pool::allocator<open_construct>>;
+    // The constructs that are open, innermost last: blocks (waiting for
+    // statements), calls (for arguments), assignments (for their right-hand
+    // side) and definitions (for their block, which is open right above);
+    // each entry's kind is its node's own. A chunked stack: growing it never
+    // moves what it holds, so deep text costs 8 bytes a level here. Counted
+    // by the memory limit.
+    using construct_stack = std::deque<node_ptr, node_pool::allocator<node_ptr>>;
 
     void skip_blanks();
     bool at_end() const { return pos_ >= source_.size(); }
@@ -54,8 +50,9 @@ private:
     node_ptr read_token(construct_stack& open, bool& opened);
     // Hands a token read to the innermost open construct; returns true and
     // sets `token` to the construct when that closed it.
-    bool take(open_construct& innermost, node_ptr& token);
-    bool take_statement(token_body& block, source_position opened, node_ptr& token);
+    bool take(node_ptr& innermost, node_ptr& token);
+    bool take_statement(token_body& block, node_ptr& token);
+    void open_block(construct_stack& open, source_position brace);
     bool take_argument(token_fncall& call, node_ptr& token);
 
     node_ptr read_string();
@@ -69,6 +66,9 @@ private:
     line_cursor lines_;
     diagnostic_stream& diagnostics_;
     bool report_unclosed_;
+    // With `report_unclosed_`: the place of each open block's "{" (line 0
+    // for the script's block), innermost last.
+    std::deque<source_position, node_pool::allocator<source_position>> braces_;
 };
 
 // Parses a whole script into one block. A block read inside another belongs

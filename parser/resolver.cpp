@@ -79,7 +79,8 @@ private:
         std::vector<symbol>& names = done.names;
         std::sort(names.begin(), names.end());
         names.erase(std::unique(names.begin(), names.end()), names.end());
-        top.unit_names = std::move(names);
+        if (!top.extra) top.extra = std::make_unique<token_body::tables>();
+        top.extra->unit_names = std::move(names);
         units_.pop_back();
     }
 
@@ -124,8 +125,10 @@ private:
             block.unit_index = block.assigns.empty() ? block.enclosing->unit_index : current.next_index++;
         for (symbol name : block.assigns) slot_of_symbol_[name] = -1;
         if (block.assigns.size() > indexed_block_size) {
-            block.slot_index = std::make_unique<std::unordered_map<symbol, std::uint32_t>>();
-            for (std::uint32_t i = 0; i < block.assigns.size(); ++i) block.slot_index->emplace(block.assigns[i], i);
+            if (!block.extra) block.extra = std::make_unique<token_body::tables>();
+            block.extra->slot_index.clear();
+            for (std::uint32_t i = 0; i < block.assigns.size(); ++i)
+                block.extra->slot_index.emplace(block.assigns[i], i);
         }
         current.names.insert(current.names.end(), block.assigns.begin(), block.assigns.end());
         for (std::uint32_t i = 0; i < block.assigns.size(); ++i) {
