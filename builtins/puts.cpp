@@ -42,8 +42,6 @@ value builtin_puts(native_call& call) {
             append_text_form(argument, line);
         if (!counted.count()) return value();
     }
-    // A value too deep to print trips the stack guard: print nothing of it.
-    if (stack_guard::tripped()) return value();
     line += '\n';
     call.host.print(line);
     return value::integer(static_cast<std::int32_t>(call.values.size()));

@@ -275,13 +275,7 @@ void interpreter::set(std::string_view name, const value& bound) {
     if (!value_access::may_enter(bound, state_->core.host_functions().interpreter_id()))
         throw std::invalid_argument(std::string(messages::foreign_function_set));
     core::root_scope& root = state_->core.root();
-    core::value converted;
-    {
-        const host_stack_scope guard(borrowed_value(bound)->is_function());
-        converted = value_access::to_core(bound, root);
-        guard.throw_if_exhausted();
-    }
-    bind_in_root(root, name, std::move(converted));
+    bind_in_root(root, name, value_access::to_core(bound, root));
 }
 
 std::optional<value> interpreter::get(std::string_view name) const {
@@ -290,9 +284,7 @@ std::optional<value> interpreter::get(std::string_view name) const {
     if (id == core::symbol_table::none() || id >= root.slots.size() || !root.slots[id]) return std::nullopt;
     const core::value& bound = root.slots[id];
     // What a reference to the name would give: a function value is copied.
-    const host_stack_scope guard(bound.is_function());
     const core::value copy = core::clone_value(bound, root);
-    guard.throw_if_exhausted();
     return value_access::from_core(copy, state_->core.host_functions().interpreter_id());
 }
 

@@ -86,10 +86,7 @@ std::string_view value::as_string() const noexcept {
 
 std::string value::text() const {
     const borrowed_value held(*this);
-    const host_stack_scope guard(may_recurse(*held));
-    std::string text = core::text_form(*held);
-    guard.throw_if_exhausted();
-    return text;
+    return core::text_form(*held);
 }
 
 }  // namespace velk

@@ -1,18 +1,14 @@
 // velk interpreter: the interpreter's side of velk::value, the value of the
 // embedding interface. A velk::value holds the same word as the core's
 // one-word value (nodes/value.h), plus the message of an error made by the
-// host; these are the conversions between the two, and the stack guard for
-// work done on a host's thread.
+// host; these are the conversions between the two.
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "builtins/native.h"
 #include "nodes/closure.h"
-#include "runtime/stack_guard.h"
 #include "velk/velk.h"
 
 namespace velk {
@@ -73,33 +69,5 @@ public:
 private:
     core::value item_;
 };
-
-// Copying a function value and writing the text form of a node recurse as
-// deep as the value. During a run the run's own stack guard bounds them; on
-// a host's thread, which no run guards, this guards that thread's stack for
-// the lifetime of the object, when `needed`.
-class host_stack_scope {
-public:
-    explicit host_stack_scope(bool needed) {
-        if (needed && !stack_guard::state.limit) guard_.emplace();
-    }
-    // Throws when the stack ran out within this scope. (During a run, the
-    // run then stops, as for any other operation that runs out.)
-    void throw_if_exhausted() const {
-        if (stack_guard::tripped()) throw std::length_error("velk: value too deep for this thread's stack");
-    }
-
-private:
-    std::optional<stack_guard::scope> guard_;
-};
-
-// Whether copying or printing the value can recurse (it is a function value
-// or a node that holds other nodes).
-inline bool may_recurse(const core::value& item) {
-    if (item.is_function()) return true;
-    if (!item.is_node()) return false;
-    const std::int32_t kind = item.as_node()->kind_code;
-    return kind != core::KIND_STRING && kind != core::KIND_NUM && kind != core::KIND_VARNAME;
-}
 
 }  // namespace velk

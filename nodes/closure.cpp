@@ -6,7 +6,6 @@
 #include <type_traits>
 
 #include "nodes/work_lists.h"
-#include "runtime/stack_guard.h"
 
 namespace velk::core {
 
@@ -45,27 +44,60 @@ value make_closure(node_ptr code, const token_body& top_block, const token_fndef
 
 namespace {
 
-// Copies the bindings of one block; function values bound in it hang from
-// the copy of the block.
-void copy_bindings(const block_instance& from, block_instance& to) {
-    for (std::size_t i = 0; i < from.code->assigns.size(); ++i)
-        if (from.slots[i]) to.slots[i] = clone_value(from.slots[i], to);
+// The copy of `original`, with no bindings yet, hanging from `scope`.
+value empty_copy(const closure& original, scope_link& scope) {
+    return make_closure(node_ptr::share(*original.code), *original.top.code, original.definition(), scope);
+}
+
+// The instance of block `index` of `function`, if it has run.
+const block_instance* instance_of(const closure& function, std::uint32_t index) {
+    if (index == 0) return &function.top;
+    return function.nested ? function.nested[index - 1] : nullptr;
 }
 
 }  // namespace
 
+// Copies the bindings of each block; a function value bound in one is copied
+// in turn, hanging from the copy of its block. A function value's tables can
+// hold function values nested as deep as memory allows, so the copies in
+// progress wait on a work list instead of the native stack; each is finished
+// before the one that holds it goes on, as a recursive copy would.
 value copy_function(const closure& original, scope_link& scope) {
-    if (stack_guard::trip_if_exhausted()) return value();
-    value result = make_closure(node_ptr::share(*original.code), *original.top.code, original.definition(), scope);
-    closure* copy = result.as_function();
-    copy_bindings(original.top, copy->top);
-    if (original.nested) {
-        // Blocks are numbered in the order they are written, so a block's
-        // enclosing block is copied before it.
-        for (std::uint32_t i = 0; i + 1 < original.top.code->unit_size; ++i) {
-            const block_instance* from = original.nested[i];
-            if (from) copy_bindings(*from, copy->make_nested(*from->code));
+    value result = empty_copy(original, scope);
+    work_lists* lists = work_lists::of_this_thread();
+    std::vector<function_copy> own;  // only when there is no memory for the thread's lists
+    std::vector<function_copy>& pending = lists ? lists->copies : own;
+    // Nothing else runs during a copy, but one left by an exception (out of
+    // memory) may have left entries behind.
+    pending.clear();
+    pending.push_back({&original, result.as_function(), 0, 0});
+    while (!pending.empty()) {
+        function_copy& next = pending.back();
+        const closure& from_function = *next.original;
+        const block_instance* from = instance_of(from_function, next.block);
+        if (!from || next.slot >= from->code->assigns.size()) {
+            // Blocks are numbered in the order they are written, so a
+            // block's enclosing block is copied before it.
+            if (!from_function.nested || ++next.block >= from_function.top.code->unit_size) {
+                pending.pop_back();
+            } else {
+                next.slot = 0;
+                if (const block_instance* nested = instance_of(from_function, next.block))
+                    next.copy->make_nested(*nested->code);
+            }
+            continue;
         }
+        const value& bound = from->slots[next.slot];
+        block_instance& to = next.block == 0 ? next.copy->top : next.copy->instance(next.block);
+        const std::uint32_t slot = next.slot++;
+        if (!bound) continue;
+        if (!bound.is_function()) {
+            to.slots[slot] = bound.share();
+            continue;
+        }
+        const closure& inner = *bound.as_function();
+        to.slots[slot] = empty_copy(inner, to);
+        pending.push_back({&inner, to.slots[slot].as_function(), 0, 0});  // `next` is not used after this
     }
     return result;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,8 +123,67 @@ private:
 
 using node_ptr = owned<CVelkToken>;
 // The lists of the tree (a block's statements, a call's arguments), counted
-// against the memory limit with the nodes.
-using node_list = std::vector<node_ptr, node_pool::allocator<node_ptr>>;
+// against the memory limit with the nodes. Most hold one node, and every
+// level of deeply nested text is a block or a call holding one, so one node
+// is kept in the list itself: a list of up to one costs 16 bytes and no
+// allocation. Only what the tree needs: appending, and reading as an array.
+class node_list {
+public:
+    node_list() noexcept : one_() {}
+    node_list(const node_list&) = delete;
+    node_list& operator=(const node_list&) = delete;
+    ~node_list() {
+        if (in_place()) {
+            one_.~node_ptr();
+            return;
+        }
+        for (std::uint32_t i = 0; i < size_; ++i) many_[i].~node_ptr();
+        node_pool::release(many_, capacity_ * sizeof(node_ptr));
+    }
+
+    void push_back(node_ptr&& node) {
+        if (size_ == capacity_) grow();
+        new (data() + size_) node_ptr(std::move(node));
+        ++size_;
+    }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    node_ptr* data() { return in_place() ? &one_ : many_; }
+    const node_ptr* data() const { return in_place() ? &one_ : many_; }
+    node_ptr& operator[](std::size_t index) { return data()[index]; }
+    const node_ptr& operator[](std::size_t index) const { return data()[index]; }
+    node_ptr* begin() { return data(); }
+    node_ptr* end() { return data() + size_; }
+    const node_ptr* begin() const { return data(); }
+    const node_ptr* end() const { return data() + size_; }
+    std::reverse_iterator<node_ptr*> rbegin() { return std::reverse_iterator<node_ptr*>(end()); }
+    std::reverse_iterator<node_ptr*> rend() { return std::reverse_iterator<node_ptr*>(begin()); }
+    std::reverse_iterator<const node_ptr*> rbegin() const { return std::reverse_iterator<const node_ptr*>(end()); }
+    std::reverse_iterator<const node_ptr*> rend() const { return std::reverse_iterator<const node_ptr*>(begin()); }
+
+private:
+    bool in_place() const { return capacity_ == 1; }
+    void grow() {
+        const std::uint32_t capacity = capacity_ * 2;
+        auto* moved = static_cast<node_ptr*>(node_pool::allocate(capacity * sizeof(node_ptr)));
+        node_ptr* old = data();
+        for (std::uint32_t i = 0; i < size_; ++i) {
+            new (moved + i) node_ptr(std::move(old[i]));
+            old[i].~node_ptr();
+        }
+        if (!in_place()) node_pool::release(many_, capacity_ * sizeof(node_ptr));
+        many_ = moved;
+        capacity_ = capacity;
+    }
+
+    union {
+        node_ptr one_;    // when capacity_ is 1
+        node_ptr* many_;  // from the pool, otherwise
+    };
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = 1;
+};
 
 template <class T, class... Args>
 owned<T> make_node(Args&&... args) {

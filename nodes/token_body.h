@@ -36,11 +36,22 @@ public:
     std::uint32_t unit_index = 0;
     // For a top block: how many blocks its function holds.
     std::uint32_t unit_size = 1;
-    // For a top block: every name some scope of its function can bind (the
-    // assignments of all its blocks and the parameters), sorted. A lookup of
-    // any other name passes over all the scopes of the function at once.
-    std::vector<symbol> unit_names;
-    bool unit_may_bind(symbol name) const { return std::binary_search(unit_names.begin(), unit_names.end(), name); }
+    // What only some blocks need, kept out of line: a block's size is what
+    // each level of deeply nested text costs.
+    struct tables {
+        // For a top block: every name some scope of its function can bind
+        // (the assignments of all its blocks and the parameters), sorted. A
+        // lookup of any other name passes over all the scopes of the
+        // function at once.
+        std::vector<symbol> unit_names;
+        // For a block that binds many names: an index of `assigns`.
+        std::unordered_map<symbol, std::uint32_t> slot_index;
+    };
+    // Made by the resolver for top blocks and blocks that bind many names.
+    std::unique_ptr<tables> extra;
+    bool unit_may_bind(symbol name) const {
+        return extra && std::binary_search(extra->unit_names.begin(), extra->unit_names.end(), name);
+    }
 
     // Unique among all blocks ever made, so that a cache keyed by it cannot
     // mistake a new block for a deleted one at the same address.
@@ -48,16 +59,14 @@ public:
 
     // The slot of `name` in this block's table, or -1.
     int slot_of(symbol name) const {
-        if (slot_index) {
-            auto found = slot_index->find(name);
-            return found == slot_index->end() ? -1 : static_cast<int>(found->second);
+        if (extra && !extra->slot_index.empty()) {
+            auto found = extra->slot_index.find(name);
+            return found == extra->slot_index.end() ? -1 : static_cast<int>(found->second);
         }
         for (std::size_t i = 0; i < assigns.size(); ++i)
             if (assigns[i] == name) return static_cast<int>(i);
         return -1;
     }
-    // An index of `assigns`, made for blocks that bind many names.
-    std::unique_ptr<std::unordered_map<symbol, std::uint32_t>> slot_index;
 
 private:
     static std::uint64_t next_serial() {

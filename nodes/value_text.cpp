@@ -2,10 +2,10 @@
 #include "nodes/value_text.h"
 
 #include <charconv>
+#include <vector>
 
 #include "nodes/closure.h"
 #include "nodes/leaf_tokens.h"
-#include "runtime/stack_guard.h"
 
 namespace velk::core {
 namespace {
@@ -16,19 +16,23 @@ void append_number(std::int32_t number, std::string& out) {
     out.append(digits, end);
 }
 
-void append_body(const token_body& body, std::string& out) {
-    out += "{ ";
-    for (const node_ptr& statement : body.statements) {
-        append_text_form(*statement, out);
-        out += "; ";
-    }
-    out += "}";
-}
+// What is left to write of the nodes being printed: a node, or a fixed
+// text that follows the parts of one.
+struct print_task {
+    const CVelkToken* node;  // null: write `text`
+    const char* text;
+};
 
-}  // namespace
-
-void append_text_form(const CVelkToken& node, std::string& out) {
-    if (stack_guard::trip_if_exhausted()) return;
+// Writes the opening of `node`, or the whole of a node that holds no other,
+// and queues what follows (its parts, each followed by its separator, then
+// its closing), last first.
+void open_node(const CVelkToken& node, std::string& out, std::vector<print_task>& pending) {
+    auto queue_parts = [&](const node_list& parts, const char* separator) {
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+            pending.push_back({nullptr, separator});
+            pending.push_back({it->get(), nullptr});
+        }
+    };
     switch (node.kind_code) {
     case KIND_STRING:
         out += '"';
@@ -40,7 +44,11 @@ void append_text_form(const CVelkToken& node, std::string& out) {
         out += '$';
         out += static_cast<const token_varname&>(node).var_name;
         return;
-    case KIND_BODY: append_body(static_cast<const token_body&>(node), out); return;
+    case KIND_BODY:
+        out += "{ ";
+        pending.push_back({nullptr, "}"});
+        queue_parts(static_cast<const token_body&>(node).statements, "; ");
+        return;
     case KIND_FNDEF: {
         const auto& definition = static_cast<const token_fndef&>(node);
         out += "[ ";
@@ -49,29 +57,43 @@ void append_text_form(const CVelkToken& node, std::string& out) {
             out += ", ";
         }
         out += "]{ ";
-        append_body(*definition.block, out);
-        out += "}";
+        pending.push_back({nullptr, "}"});
+        pending.push_back({definition.block.get(), nullptr});
         return;
     }
     case KIND_FNCALL: {
         const auto& call = static_cast<const token_fncall&>(node);
         out += call.callee_name;
         out += "( ";
-        for (const node_ptr& argument : call.arguments) {
-            append_text_form(*argument, out);
-            out += ", ";
-        }
-        out += ")";
+        pending.push_back({nullptr, ")"});
+        queue_parts(call.arguments, ", ");
         return;
     }
     case KIND_ASSIGN: {
         const auto& assignment = static_cast<const token_assign&>(node);
         out += assignment.target_name;
         out += " = ";
-        if (assignment.source_node) append_text_form(*assignment.source_node, out);
+        if (assignment.source_node) pending.push_back({assignment.source_node.get(), nullptr});
         return;
     }
     default: out += "##INTERNAL"; return;
+    }
+}
+
+}  // namespace
+
+// A work list instead of recursion, so that a value nested as deep as memory
+// allows prints on any stack.
+void append_text_form(const CVelkToken& node, std::string& out) {
+    std::vector<print_task> pending;
+    open_node(node, out, pending);
+    while (!pending.empty()) {
+        const print_task next = pending.back();
+        pending.pop_back();
+        if (next.node)
+            open_node(*next.node, out, pending);
+        else
+            out += next.text;
     }
 }
 

@@ -1,9 +1,10 @@
-// velk node model: the per-thread work lists that let deletion and lookups
-// walk long chains without recursing. They are made on a thread's first need
+// velk node model: the per-thread work lists that let deletion, copying and
+// lookups walk long chains without recursing. They are made on a thread's first need
 // and freed when it ends (see runtime/thread_exit.h for why this is not a
 // thread_local object).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "nodes/site.h"
@@ -13,6 +14,16 @@ namespace velk::core {
 class CVelkToken;
 struct closure;
 
+// A function value being copied (nodes/closure.cpp): the block whose
+// bindings are being copied (0 for the top, then the nested blocks in
+// order) and its next slot.
+struct function_copy {
+    const closure* original;
+    closure* copy;
+    std::uint32_t block;
+    std::uint32_t slot;
+};
+
 struct work_lists {
     std::vector<CVelkToken*> dead_nodes;
     bool draining_nodes = false;
@@ -20,6 +31,7 @@ struct work_lists {
     bool draining_functions = false;
     std::vector<closure*> visited;      // unit_exit's walk
     std::vector<slot_address> scratch;  // search_outward's candidates
+    std::vector<function_copy> copies;  // copy_function's copies in progress
 
     // The calling thread's lists, or null when there is no memory for them.
     static work_lists* of_this_thread() noexcept;

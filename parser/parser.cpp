@@ -6,6 +6,11 @@
 //   definition := "[" { name-byte | "," | blank } "]" blanks "{" block
 //   identifier-expression := letters blanks ( "(" arguments | "=" blanks token | )
 //   arguments  := { token | ";" | "," } ")"
+// The rules that nest (a block, a call's arguments, an assignment's
+// right-hand side, a definition's block) do not call each other: reading a
+// token that opens one pushes it on a stack of open constructs, and each
+// token read is handed to the innermost, which may close and be handed on in
+// turn. What each construct does with a token is what the rule says.
 #include "parser/parser.h"
 
 #include <cstdint>
@@ -36,30 +41,111 @@ node_ptr source_reader::report_syntax_error(std::string_view line, std::size_t o
     return make_node<token_msg>(MSG_ERROR, where);
 }
 
-// block := { token } ( "}" | end of text )
-owned<token_body> source_reader::read_block(source_position opened) {
-    auto block = make_node<token_body>();
-    do {
-        node_ptr token = read_token();
-        if (!token) continue;
-        if (token->kind_code == KIND_MSG) {
-            if (is_msg(*token, MSG_CLOSE_BRACE)) return block;
-            diagnostics_.report(messages::unexpected_in_block, static_cast<const token_msg&>(*token).where);
-            continue;
+owned<token_body> source_reader::read_block() {
+    construct_stack open;
+    open_block(open, {});
+    for (;;) {
+        // Load-bearing (a long parse stops on an interrupt, the time limit
+        // and the memory limit): one check for each token read. Once the
+        // guard has tripped, what was read is dropped and nothing more is
+        // reported.
+        if (stack_guard::trip_if_exhausted()) return make_node<token_body>();
+        bool opened = false;
+        node_ptr token = read_token(open, opened);
+        if (opened) continue;
+        while (take(open.back(), token)) {
+            if (open.size() == 1) return owned<token_body>::adopt(static_cast<token_body*>(token.release()));
+            open.pop_back();
         }
-        block->statements.push_back(std::move(token));
-    } while (!at_end());
-    if (report_unclosed_ && opened.line != 0 && !stack_guard::tripped())
-        diagnostics_.report(messages::unterminated_block, opened);
-    return block;
+    }
+}
+
+// Hands `token` (a node, a signal, or nothing) to the construct `innermost`.
+// When that closes it, `token` becomes the construct's result (a node, an
+// error value, or nothing) for the construct below.
+bool source_reader::take(node_ptr& innermost, node_ptr& token) {
+    switch (innermost->kind_code) {
+    case KIND_BODY: {
+        if (!take_statement(static_cast<token_body&>(*innermost), token)) return false;
+        token = std::move(innermost);
+        return true;
+    }
+    case KIND_FNCALL: {
+        auto& call = static_cast<token_fncall&>(*innermost);
+        if (!take_argument(call, token)) return false;
+        if (!token) token = std::move(innermost);
+        return true;
+    }
+    case KIND_ASSIGN:
+        // "=" blanks token: whatever the token is, unchecked.
+        static_cast<token_assign&>(*innermost).source_node = std::move(token);
+        token = std::move(innermost);
+        return true;
+    default:  // KIND_FNDEF: its block has closed
+        static_cast<token_fndef&>(*innermost).block =
+            owned<token_body>::adopt(static_cast<token_body*>(token.release()));
+        token = std::move(innermost);
+        return true;
+    }
+}
+
+void source_reader::open_block(construct_stack& open, source_position brace) {
+    open.push_back(make_node<token_body>());
+    if (report_unclosed_) braces_.push_back(brace);
+}
+
+// block := { token } ( "}" | end of text ). True when the block is closed.
+bool source_reader::take_statement(token_body& block, node_ptr& token) {
+    if (token) {
+        if (token->kind_code != KIND_MSG) {
+            block.statements.push_back(std::move(token));
+        } else {
+            if (is_msg(*token, MSG_CLOSE_BRACE)) {
+                if (report_unclosed_) braces_.pop_back();
+                return true;
+            }
+            diagnostics_.report(messages::unexpected_in_block, static_cast<const token_msg&>(*token).where);
+            token.reset();
+        }
+    }
+    if (!at_end()) return false;
+    if (report_unclosed_) {
+        const source_position opened = braces_.back();
+        braces_.pop_back();
+        if (opened.line != 0) diagnostics_.report(messages::unterminated_block, opened);
+    }
+    return true;
+}
+
+// arguments := { token | ";" | "," } ")". True when the call is closed:
+// `token` is then empty for the call itself, or the error value that takes
+// its place.
+bool source_reader::take_argument(token_fncall& call, node_ptr& token) {
+    if (!token) {
+        if (!at_end()) return false;
+        token = unterminated_call(call.where);
+        return true;
+    }
+    if (token->kind_code != KIND_MSG) {
+        call.arguments.push_back(std::move(token));
+        return false;
+    }
+    if (is_msg(*token, MSG_COMMA)) {
+        token.reset();
+        return false;
+    }
+    if (is_msg(*token, MSG_CLOSE_PAREN)) {
+        token.reset();
+        return true;
+    }
+    const source_position fault = static_cast<const token_msg&>(*token).where;
+    diagnostics_.report(messages::unexpected_in_call, fault);
+    token = make_node<token_msg>(MSG_ERROR, fault);
+    return true;
 }
 
 // token := string | integer | ";" | "{" block | definition | signal | identifier-expression
-node_ptr source_reader::read_token() {
-    if (stack_guard::trip_if_exhausted()) {
-        pos_ = source_.size();
-        return nullptr;
-    }
+node_ptr source_reader::read_token(construct_stack& open, bool& opened) {
     skip_blanks();
     if (at_end()) return nullptr;
     const std::size_t start = pos_;
@@ -70,15 +156,19 @@ node_ptr source_reader::read_token() {
     switch (current()) {
     case '"': return read_string();
     case ';': ++pos_; return nullptr;
-    case '{': ++pos_; return read_block(place(start));
-    case '[': return read_definition();
+    case '{':
+        ++pos_;
+        open_block(open, place(start));
+        opened = true;
+        return nullptr;
+    case '[': return read_definition(open, opened);
     case '}': return signal(MSG_CLOSE_BRACE);
     case ',': return signal(MSG_COMMA);
     case ']': return signal(MSG_CLOSE_BRACKET);
     case ')': return signal(MSG_CLOSE_PAREN);
     default:
         if (is_digit(current())) return read_integer();
-        return read_identifier();
+        return read_identifier(open, opened);
     }
 }
 
@@ -112,7 +202,7 @@ node_ptr source_reader::read_integer() {
 }
 
 // definition := "[" { name-byte | "," | blank } "]" blanks "{" block
-node_ptr source_reader::read_definition() {
+node_ptr source_reader::read_definition(construct_stack& open, bool& opened) {
     auto definition = make_node<token_fndef>(place(pos_));
     ++pos_;
     std::string name;
@@ -130,12 +220,14 @@ node_ptr source_reader::read_definition() {
     skip_blanks();
     if (at_end() || current() != '{') return report_syntax_error(messages::invalid_definition, pos_);
     const source_position brace = place(pos_++);
-    definition->block = read_block(brace);
-    return definition;
+    open.push_back(std::move(definition));
+    open_block(open, brace);
+    opened = true;
+    return nullptr;
 }
 
 // identifier-expression := letters blanks ( "(" arguments | "=" blanks token | )
-node_ptr source_reader::read_identifier() {
+node_ptr source_reader::read_identifier(construct_stack& open, bool& opened) {
     std::size_t start = pos_;
     while (!at_end() && is_letter(current())) ++pos_;
     if (pos_ == start) {
@@ -147,38 +239,18 @@ node_ptr source_reader::read_identifier() {
     skip_blanks();
     if (!at_end() && current() == '(') {
         ++pos_;
-        return read_call_arguments(std::move(name), where);
+        open.push_back(make_node<token_fncall>(std::move(name), where));
+        opened = true;
+        return nullptr;
     }
     if (!at_end() && current() == '=') {
         ++pos_;
         skip_blanks();
-        auto assignment = make_node<token_assign>(std::move(name), where);
-        assignment->source_node = read_token();
-        return assignment;
+        open.push_back(make_node<token_assign>(std::move(name), where));
+        opened = true;
+        return nullptr;
     }
     return make_node<token_varname>(std::move(name), where);
-}
-
-// arguments := { token | ";" | "," } ")"
-node_ptr source_reader::read_call_arguments(std::string name, source_position where) {
-    auto call = make_node<token_fncall>(std::move(name), where);
-    for (;;) {
-        node_ptr token = read_token();
-        if (!token) {
-            if (stack_guard::tripped()) return nullptr;
-            if (at_end()) return unterminated_call(where);
-            continue;
-        }
-        if (token->kind_code != KIND_MSG) {
-            call->arguments.push_back(std::move(token));
-            continue;
-        }
-        if (is_msg(*token, MSG_COMMA)) continue;
-        if (is_msg(*token, MSG_CLOSE_PAREN)) return call;
-        const source_position fault = static_cast<const token_msg&>(*token).where;
-        diagnostics_.report(messages::unexpected_in_call, fault);
-        return make_node<token_msg>(MSG_ERROR, fault);
-    }
 }
 
 node_ptr source_reader::unterminated_call(source_position where) {

@@ -21,27 +21,33 @@ class resolver {
 public:
     explicit resolver(symbol_table& symbols) : symbols_(symbols) {}
 
-    void resolve_unit_top(token_body& top, const token_fndef* definition = nullptr) {
-        const std::uint32_t id = ++unit_count_;
-        std::uint32_t next_index = 1;
-        top.enclosing = nullptr;
-        top.unit_index = 0;
-        std::vector<symbol> names;
-        if (definition) names = definition->frame_names;
-        const unit current{id, &next_index, definition, &names};
-        walk_unit(top, current);
-        top.unit_size = next_index;
-        std::sort(names.begin(), names.end());
-        names.erase(std::unique(names.begin(), names.end()), names.end());
-        top.unit_names = std::move(names);
+    // Resolves the script and every definition in it with one work list, not
+    // recursion, so that blocks, calls and definitions nested as deep as the
+    // parser reads them cost no native stack here. A definition's unit is
+    // resolved where it is met, before the rest of the unit it is written
+    // in, as a recursive walk would.
+    void resolve_script(token_body& top) {
+        begin_unit(top, nullptr);
+        while (!tasks_.empty()) {
+            // Stands for the interrupt and the time limit: resolving a long
+            // script stops on them as parsing it does.
+            if (stack_guard::trip_if_exhausted()) return;
+            const task next = tasks_.back();
+            tasks_.pop_back();
+            switch (next.what) {
+            case task::visit: visit(next); break;
+            case task::close_block: close_block(static_cast<token_body&>(*next.node)); break;
+            case task::close_unit: close_unit(static_cast<token_body&>(*next.node)); break;
+            }
+        }
     }
 
 private:
     struct unit {
         std::uint32_t id;
-        std::uint32_t* next_index;
+        std::uint32_t next_index;
         const token_fndef* definition;  // null for the script
-        std::vector<symbol>* names;     // every name the unit binds
+        std::vector<symbol> names;      // every name the unit binds
     };
     struct binder {
         std::uint32_t unit_id;
@@ -49,69 +55,82 @@ private:
     };
 
     struct task {
-        CVelkToken* node;   // what to visit, or the block to close when `closing`
+        enum kind_t : std::uint8_t { visit, close_block, close_unit };
+        CVelkToken* node;   // what to visit, or the block or unit top to close
         token_body* block;  // the block the node runs in
-        bool closing;
+        kind_t what;
     };
 
-    // Walks the blocks of one function (or of the script) with a work list,
-    // not recursion, so that blocks nested as deep as the parser reads them
-    // cost no native stack here. Only a definition starts a nested walk.
-    void walk_unit(token_body& top, const unit& current) {
-        std::vector<task> tasks;
-        auto open = [&](token_body& block) {
-            open_block(block, current);
-            if (!block.assigns.empty()) tasks.push_back({&block, &block, true});
-            for (auto it = block.statements.rbegin(); it != block.statements.rend(); ++it)
-                tasks.push_back({it->get(), &block, false});
-        };
+    // The unit being walked: units are opened and closed in the order of a
+    // recursive walk, so it is always the newest.
+    unit& current() { return units_.back(); }
+
+    void begin_unit(token_body& top, const token_fndef* definition) {
+        units_.push_back({++unit_count_, 1, definition, definition ? definition->frame_names : std::vector<symbol>()});
+        top.enclosing = nullptr;
+        top.unit_index = 0;
+        tasks_.push_back({&top, nullptr, task::close_unit});
         open(top);
-        while (!tasks.empty()) {
-            if (stack_guard::trip_if_exhausted()) return;
-            const task next = tasks.back();
-            tasks.pop_back();
-            if (next.closing) {
-                close_block(static_cast<token_body&>(*next.node));
-                continue;
-            }
-            switch (next.node->kind_code) {
-            case KIND_VARNAME: {
-                auto& reference = static_cast<token_varname&>(*next.node);
-                resolve_site(reference.site, reference.var_name, current);
-                break;
-            }
-            case KIND_FNCALL: {
-                auto& call = static_cast<token_fncall&>(*next.node);
-                resolve_site(call.site, call.callee_name, current);
-                call.has_if_form = has_if_form(call.arguments);
-                for (auto it = call.arguments.rbegin(); it != call.arguments.rend(); ++it)
-                    tasks.push_back({it->get(), next.block, false});
-                break;
-            }
-            case KIND_ASSIGN: resolve_assignment(static_cast<token_assign&>(*next.node), current); break;
-            case KIND_BODY: {
-                auto& nested = static_cast<token_body&>(*next.node);
-                nested.enclosing = next.block;
-                open(nested);
-                break;
-            }
-            default: break;  // literals; a definition here is never run
-            }
+    }
+
+    void close_unit(token_body& top) {
+        unit& done = current();
+        top.unit_size = done.next_index;
+        std::vector<symbol>& names = done.names;
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        if (!top.extra) top.extra = std::make_unique<token_body::tables>();
+        top.extra->unit_names = std::move(names);
+        units_.pop_back();
+    }
+
+    void open(token_body& block) {
+        open_block(block, current());
+        if (!block.assigns.empty()) tasks_.push_back({&block, &block, task::close_block});
+        for (auto it = block.statements.rbegin(); it != block.statements.rend(); ++it)
+            tasks_.push_back({it->get(), &block, task::visit});
+    }
+
+    void visit(const task& next) {
+        switch (next.node->kind_code) {
+        case KIND_VARNAME: {
+            auto& reference = static_cast<token_varname&>(*next.node);
+            resolve_site(reference.site, reference.var_name, current());
+            break;
+        }
+        case KIND_FNCALL: {
+            auto& call = static_cast<token_fncall&>(*next.node);
+            resolve_site(call.site, call.callee_name, current());
+            call.has_if_form = has_if_form(call.arguments);
+            for (auto it = call.arguments.rbegin(); it != call.arguments.rend(); ++it)
+                tasks_.push_back({it->get(), next.block, task::visit});
+            break;
+        }
+        case KIND_ASSIGN: resolve_assignment(static_cast<token_assign&>(*next.node)); break;
+        case KIND_BODY: {
+            auto& nested = static_cast<token_body&>(*next.node);
+            nested.enclosing = next.block;
+            open(nested);
+            break;
+        }
+        default: break;  // literals; a definition here is never run
         }
     }
 
-    void open_block(token_body& block, const unit& current) {
+    void open_block(token_body& block, unit& current) {
         for (const node_ptr& statement : block.statements) collect(*statement, block);
         // Only a block that binds names needs a table of its own; one that
         // binds none runs in its enclosing block's table.
         if (block.enclosing)
-            block.unit_index = block.assigns.empty() ? block.enclosing->unit_index : (*current.next_index)++;
+            block.unit_index = block.assigns.empty() ? block.enclosing->unit_index : current.next_index++;
         for (symbol name : block.assigns) slot_of_symbol_[name] = -1;
         if (block.assigns.size() > indexed_block_size) {
-            block.slot_index = std::make_unique<std::unordered_map<symbol, std::uint32_t>>();
-            for (std::uint32_t i = 0; i < block.assigns.size(); ++i) block.slot_index->emplace(block.assigns[i], i);
+            if (!block.extra) block.extra = std::make_unique<token_body::tables>();
+            block.extra->slot_index.clear();
+            for (std::uint32_t i = 0; i < block.assigns.size(); ++i)
+                block.extra->slot_index.emplace(block.assigns[i], i);
         }
-        current.names->insert(current.names->end(), block.assigns.begin(), block.assigns.end());
+        current.names.insert(current.names.end(), block.assigns.begin(), block.assigns.end());
         for (std::uint32_t i = 0; i < block.assigns.size(); ++i) {
             binders_[block.assigns[i]].push_back({current.id, {block.unit_index, i}});
             symbols_.note_bound_outside_root(block.assigns[i]);
@@ -131,21 +150,29 @@ private:
         return id;
     }
 
-    // Adds the targets of the assignments that run in `block`. Load-bearing
-    // (a block can hold a binding of a name only if it assigns it): these
-    // are the only names its table has slots for.
-    void collect(CVelkToken& node, token_body& block) {
-        if (stack_guard::trip_if_exhausted()) return;
-        if (node.kind_code == KIND_ASSIGN) {
-            auto& assignment = static_cast<token_assign&>(node);
-            const symbol name = intern(assignment.target_name);
-            if (slot_of_symbol_[name] < 0) {
-                slot_of_symbol_[name] = static_cast<std::int32_t>(block.assigns.size());
-                block.assigns.push_back(name);
+    // Adds the targets of the assignments that run in `block`, in the order
+    // they are written (the arguments of calls, however deeply nested, walked
+    // with a work list). Load-bearing (a block can hold a binding of a name
+    // only if it assigns it): these are the only names its table has slots
+    // for.
+    void collect(CVelkToken& statement, token_body& block) {
+        std::vector<CVelkToken*>& pending = collecting_;
+        pending.push_back(&statement);
+        while (!pending.empty()) {
+            CVelkToken& node = *pending.back();
+            pending.pop_back();
+            if (node.kind_code == KIND_ASSIGN) {
+                auto& assignment = static_cast<token_assign&>(node);
+                const symbol name = intern(assignment.target_name);
+                if (slot_of_symbol_[name] < 0) {
+                    slot_of_symbol_[name] = static_cast<std::int32_t>(block.assigns.size());
+                    block.assigns.push_back(name);
+                }
+                assignment.site.own_slot = static_cast<std::uint32_t>(slot_of_symbol_[name]);
+            } else if (node.kind_code == KIND_FNCALL) {
+                const node_list& arguments = static_cast<token_fncall&>(node).arguments;
+                for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) pending.push_back(it->get());
             }
-            assignment.site.own_slot = static_cast<std::uint32_t>(slot_of_symbol_[name]);
-        } else if (node.kind_code == KIND_FNCALL) {
-            for (const node_ptr& argument : static_cast<token_fncall&>(node).arguments) collect(*argument, block);
         }
     }
 
@@ -158,8 +185,8 @@ private:
         site.frame_slot = current.definition ? current.definition->frame_slot_of(site.name) : -1;
     }
 
-    void resolve_assignment(token_assign& assignment, const unit& current) {
-        resolve_site(assignment.site, assignment.target_name, current);
+    void resolve_assignment(token_assign& assignment) {
+        resolve_site(assignment.site, assignment.target_name, current());
         if (assignment.source_node && assignment.source_node->kind_code == KIND_FNDEF)
             resolve_definition(static_cast<token_fndef&>(*assignment.source_node));
     }
@@ -177,17 +204,20 @@ private:
             }
             definition.param_slots.push_back(static_cast<std::uint32_t>(slot));
         }
-        resolve_unit_top(*definition.block, &definition);
+        begin_unit(*definition.block, &definition);
     }
 
     symbol_table& symbols_;
     std::vector<std::vector<binder>> binders_;
     std::vector<std::int32_t> slot_of_symbol_;
     std::uint32_t unit_count_ = 0;
+    std::vector<unit> units_;
+    std::vector<task> tasks_;
+    std::vector<CVelkToken*> collecting_;
 };
 
 }  // namespace
 
-void resolve_script(token_body& script, symbol_table& symbols) { resolver(symbols).resolve_unit_top(script); }
+void resolve_script(token_body& script, symbol_table& symbols) { resolver(symbols).resolve_script(script); }
 
 }  // namespace velk::core

@@ -1,6 +1,7 @@
-// velk run-time machinery: the guard against running out of native stack. Every
-// recursive operation (parsing, evaluation, copying, printing) compares the
-// current stack position with a per-thread limit. Once the limit is passed
+// velk run-time machinery: the guard against running out of native stack.
+// Evaluation, the one operation that recurses, compares the current stack
+// position with a per-thread limit; parsing and resolving ask the same check
+// once a token or node, as the check for interrupts and limits. Once the limit is passed
 // the guard trips: the limit is raised above every address, so from then on
 // each check fails at once and the whole run unwinds by ordinary returns,
 // giving back all it holds, without printing anything more. Another thread

@@ -171,10 +171,9 @@ public:
     // no value when the name is not bound.
     std::optional<value> get(std::string_view name) const;
     // define, set and get may also be called from a host function during a
-    // run. Copying a function value, like printing one (value::text),
-    // recurses as deep as the value: one too deep for the calling thread's
-    // stack makes set, get and text throw std::length_error. Outside a
-    // run, define, set and get throw std::bad_alloc when memory runs out
+    // run. Copying a function value, like printing one (value::text), takes
+    // no native stack however deep the value is nested, so any thread may
+    // do it. Outside a run, define, set and get throw std::bad_alloc when memory runs out
     // (inside one, running out of memory stops the run); the interpreter
     // stays usable either way. The setters above throw nothing but what
     // set_time_limit says it throws.

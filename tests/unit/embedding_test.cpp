@@ -536,10 +536,10 @@ std::string level_name(int level) {
     return "n" + name;
 }
 
-// Copying and printing recurse as deep as the value; on a host thread whose
-// stack cannot hold that, they throw instead of crashing, and the thread can
-// go on using the interpreter.
-TEST_F(EmbeddingTest, ValuesTooDeepForAHostThreadsStackThrow) {
+// Copying and printing take no native stack per level of the value: on a
+// host thread whose stack could not hold a recursion as deep as the tables
+// nest, get, set and text give what they give on any thread.
+TEST_F(EmbeddingTest, DeepValuesAreCopiedAndPrintedOnASmallHostStack) {
     constexpr int depth = 5'000;
     velk::value kept;
     interpreter.define("keep", [&kept](std::span<const velk::value> arguments) {
@@ -557,16 +557,21 @@ TEST_F(EmbeddingTest, ValuesTooDeepForAHostThreadsStackThrow) {
     }
     interpreter.run("shallow = [n]{ n } deep = [ ]{ " + opening + "1" + closing + " } deep() keep(deep)");
     ASSERT_EQ(diagnostics.str(), "");
+    const std::string text = kept.text();
+    ASSERT_EQ(text.rfind("[ ]{ { " + level_name(1) + " = [ ]{ { ", 0), 0u);
     velk::interpreter& vm = interpreter;
     on_small_stack([&] {
-        EXPECT_THROW((void)kept.text(), std::length_error);
-        EXPECT_THROW((void)vm.get("deep"), std::length_error);
-        EXPECT_THROW(vm.set("copy", kept), std::length_error);
-        EXPECT_FALSE(vm.get("copy"));
-        const std::optional<velk::value> shallow = vm.get("shallow");
-        ASSERT_TRUE(shallow);
-        EXPECT_EQ(shallow->text(), "[ n, ]{ { $n; }}");
+        EXPECT_EQ(kept.text(), text);
+        const std::optional<velk::value> deep = vm.get("deep");
+        ASSERT_TRUE(deep);
+        EXPECT_EQ(deep->text(), text);
+        vm.set("copy", kept);
+        const std::optional<velk::value> copy = vm.get("copy");
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->text(), text);
     });
+    // The copy set on the small stack runs as the original does.
+    EXPECT_EQ(interpreter.run("copy()").value_text, "1");
 }
 
 }  // namespace

@@ -32,20 +32,30 @@ owned<token_body> nested_blocks(int depth) {
     return outer;
 }
 
-TEST(StackGuard, PutsPrintsNothingOfAValueTooDeepToPrint) {
+// Printing takes no native stack per level: a value nested far deeper than
+// the stack left could hold as recursion prints in full, and the guard stays
+// untripped.
+TEST(StackGuard, PutsPrintsAValueNestedDeeperThanTheStackLeft) {
     std::ostringstream printed;
     ostream_sink sink(printed);
     CVelkInterpreter interpreter(sink, sink);
+    constexpr int depth = 100'000;
     value arguments[2];
     arguments[0] = value::of_node(make_node<token_string>("shallow ").get());
-    arguments[1] = value::of_node(nested_blocks(100'000).get());
+    arguments[1] = value::of_node(nested_blocks(depth).get());
 
     tight_guard guard(std::size_t{64} * 1024);
     native_call call{interpreter, arguments, {}, nullptr, {}};
     value result = builtin_puts(call);
-    EXPECT_TRUE(stack_guard::tripped());
-    EXPECT_FALSE(result);
-    EXPECT_EQ(printed.str(), "");
+    EXPECT_FALSE(stack_guard::tripped());
+    ASSERT_TRUE(result.is_integer());
+    EXPECT_EQ(result.as_integer(), 2);
+    std::string expected = "shallow ";
+    for (int i = 0; i < depth; ++i) expected += "{ ";
+    expected += "{ }";
+    for (int i = 0; i < depth; ++i) expected += "; }";
+    expected += '\n';
+    EXPECT_EQ(printed.str(), expected);
 }
 
 TEST(StackGuard, OnceTrippedEveryEvaluationReturnsAtOnce) {
