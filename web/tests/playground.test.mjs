@@ -437,11 +437,14 @@ check('a diagnostic leads to its column, counted in bytes as velk counts them', 
 
 // More scripts compared with velk: deep recursion (Chromium switches
 // stacks, so it goes far deeper than its engine's own stack would let it),
-// and a lot of output, beyond ASCII, that reaches the page in many chunks.
+// deep nesting, and a lot of output, beyond ASCII, that reaches the page in
+// many chunks.
 const down = (depth) => `down = [n]{ if(n, { mathadd(1, down(mathsub(n, 1))) }, { 0 }) } down(${depth})`;
 const deepCases = [
   { name: 'a 100,000-deep recursion', code: down(100000), value: '100000' },
   { name: 'a 300,000-deep recursion', code: down(300000), value: '300000' },
+  // Nesting that is not a recursion of calls takes no engine stack at all.
+  { name: '100,000 nested blocks', code: `${'{'.repeat(100000)} 7 ${'}'.repeat(100000)}`, value: '7' },
   {
     name: '60,000 lines of output',
     code: 'count = [n]{\n    puts("é ✓ line ", n)\n    if(n, { count(mathsub(n, 1)) }, { "done" })\n}\ncount(60000)\n',
