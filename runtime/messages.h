@@ -83,6 +83,13 @@ inline std::string cannot_write_output(std::string_view reason) {
     return "Fatal error: cannot write output (" + std::string(reason) + ")\n";
 }
 
+// The history file of an interactive session (cli/history_file.h) that
+// cannot be opened or made, with the system's reason: written once, to
+// standard error, when the session starts; it goes on without saving.
+inline std::string cannot_keep_history(std::string_view path, std::string_view reason) {
+    return "velk: history not kept: cannot open " + std::string(path) + " (" + std::string(reason) + ")\n";
+}
+
 // A mistake on the command line (cli/command_line.cpp): one line on standard
 // error naming what was wrong, beside the usage line on standard output.
 // PROGRAM is the program's name as it was invoked.
