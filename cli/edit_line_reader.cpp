@@ -97,22 +97,27 @@ std::size_t terminal_width() {
 unsigned char complete_key(EditLine* edit, int) {
     pollfd more{STDIN_FILENO, POLLIN, 0};
     const bool pasted = ::poll(&more, 1, 0) > 0;
-    completion found;
-    if (!pasted && completion_source) {
-        const LineInfoW* line = loaded->wide_line(edit);
-        found = complete_name(narrow(line->buffer, line->cursor), (*completion_source)());
+    // Called from libedit's C code: nothing may be thrown through it.
+    try {
+        completion found;
+        if (!pasted && completion_source) {
+            const LineInfoW* line = loaded->wide_line(edit);
+            found = complete_name(narrow(line->buffer, line->cursor), (*completion_source)());
+        }
+        switch (found.what) {
+        case completion::kind::none: loaded->wide_insert(edit, L"\t"); return CC_REFRESH;
+        case completion::kind::insert: loaded->wide_insert(edit, widen(found.text).c_str()); return CC_REFRESH;
+        case completion::kind::choices: break;
+        }
+        // As libedit lists its own completions: below the line, which is
+        // then drawn again under the list.
+        const std::string listed = "\n" + list_choices(found.choices, terminal_width());
+        std::fwrite(listed.data(), 1, listed.size(), stdout);
+        std::fflush(stdout);
+        return CC_REDISPLAY;
+    } catch (const std::bad_alloc&) {
+        return CC_ERROR;  // a beep: no memory to complete with
     }
-    switch (found.what) {
-    case completion::kind::none: loaded->wide_insert(edit, L"\t"); return CC_REFRESH;
-    case completion::kind::insert: loaded->wide_insert(edit, widen(found.text).c_str()); return CC_REFRESH;
-    case completion::kind::choices: break;
-    }
-    // As libedit lists its own completions: below the line, which is then
-    // drawn again under the list.
-    const std::string listed = "\n" + list_choices(found.choices, terminal_width());
-    std::fwrite(listed.data(), 1, listed.size(), stdout);
-    std::fflush(stdout);
-    return CC_REDISPLAY;
 }
 
 // The keys libedit's readline emulation adds to its Emacs keys, which users

@@ -307,14 +307,17 @@ if not line_editing:
     sys.exit(0)
 
 # The history file the session saved: mode 0600, one entry a line, the
-# input over two lines as one entry with its line feed written \n, and the
-# recalled input not kept twice in a row.
+# input over two lines as one entry (its line feed written as a backslash
+# and "n"), and the recalled input not kept twice in a row.
 mode = stat.S_IMODE(os.stat(history_path).st_mode)
 if mode != 0o600:
     s.fail(f"the history file has mode {mode:o}, not 600")
 saved = history_lines(history_path, s)
 if saved[-1:] != [b"g = [n]{\\nmathmul(n, 3) }"] or saved.count(saved[-1]) != 1:
     s.fail(f"the history file ends {saved[-3:]!r}")
+# The lines of the input Ctrl-C dropped are an entry too.
+if b"puts(\\n1," not in saved:
+    s.fail(f"the history file lacks the dropped input: {saved!r}")
 
 # A new session recalls it with Up.
 s = Session()
