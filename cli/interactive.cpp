@@ -45,9 +45,11 @@ public:
         if (!file_->entries().empty()) last_ = file_->entries().back();
     }
 
+    // Whether inputs are kept: only then does the loop gather their lines.
+    bool is_on() const { return reader_.recalls(); }
     // Keeps an input, unless it is blank or the one kept just before.
     void keep(const std::string& input) {
-        if (!reader_.recalls() || is_blank_line(input) || input == last_) return;
+        if (!is_on() || is_blank_line(input) || input == last_) return;
         reader_.remember(input);
         if (file_) file_->add(input);
         last_ = input;
@@ -61,15 +63,18 @@ private:
 
 // Gives the session a line read, which holds several when it was recalled
 // from the history, and keeps each input it completes. `input` gathers the
-// lines of the open input.
+// lines of the open input, when inputs are kept (a piped session's inputs,
+// up to the memory limit, are not held twice).
 void take_lines(input_session& session, kept_inputs& kept, std::string_view lines, std::string& input) {
     for (;;) {
         const std::size_t feed = lines.find('\n');
         const std::string_view line = lines.substr(0, feed);
-        if (session.is_inside_input()) input += '\n';
-        input += line;
+        if (kept.is_on()) {
+            if (session.is_inside_input()) input += '\n';
+            input += line;
+        }
         session.take_line(line);
-        if (!session.is_inside_input()) {
+        if (!session.is_inside_input() && kept.is_on()) {
             kept.keep(input);
             input.clear();
         }
