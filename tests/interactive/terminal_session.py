@@ -277,6 +277,9 @@ if line_editing:
     s.expect(rb"\r?\nmathadd  mathmul  mathsub\r?\n.*> math$", "the names that fit, and the line again")
     s.send(b"add(1, 2)\r")
     s.expect(rb"\r\n3\r\n" + PROMPT, "the value of the line completed by hand")
+    # A Tab in a paste is a blank, even after a start of names ("ma").
+    s.send(b"h = [ma]{ ma\t}\r")
+    s.expect(rb"\r\n\[ ma, \]\{ \{ \$ma; \}\}\r\n" + PROMPT, "the pasted line, its Tab a blank")
 
     # An input over two lines, to be recalled whole by the next session.
     s.send(b"g = [n]{\r")
@@ -328,10 +331,22 @@ s.send(b"\r")
 s.expect(rb"\r\n\[ n, \]\{ \{ mathmul\( \$n, 3, \); \}\}\r\n" + PROMPT, "the recalled input run")
 s.send(b"g(4)\r")
 s.expect(rb"\r\n12\r\n" + PROMPT, "the function it bound")
-s.send(b"\x1b[A\x1b[A\x1b[A")
-s.expect(rb"mathadd\(1, 2\)$", "an older input of the first session")
+s.send(b"\x1b[A\x1b[A\x1b[A\x1b[A")
+# (A dumb terminal blanks the rest of a longer line shown before with
+# spaces, then backspaces over them.)
+s.expect(rb"mathadd\(1, 2\)[ \x08]*$", "an older input of the first session")
 s.send(b"\r")
 s.expect(rb"\r\n3\r\n" + PROMPT, "the older input run")
+# The last line of a recalled input erased back to its line feed: the
+# input is not entered until Enter, so a new last line can be typed.
+s.send(b"\x1b[A\x1b[A\x1b[A")
+s.expect(rb"mathmul\(n, 3\) \}[ \x08]*$", "g recalled again")
+s.send(b"\x7f" * len(b"mathmul(n, 3) }"))
+s.expect_quiet(0.5, "the input was entered when its last line was erased")
+if re.search(CONTINUED, s.seen[s.checked:]):
+    s.fail("the erased input was entered: its second line is asked for")
+s.send(b"mathmul(n, 5) }\r")
+s.expect(rb"\r\n\[ n, \]\{ \{ mathmul\( \$n, 5, \); \}\}\r\n" + PROMPT, "g with its new last line")
 s.end()
 
 # VELK_HISTORY names the file. A history of 1,200 entries is cut back to
