@@ -7,12 +7,13 @@ and Ctrl-D ending the session with status 0.
 With --line-editing (a build with libedit), that session also recalls a
 line, runs lines of 6,000 and 20,000 bytes pasted at the prompt and one
 recalled, completes names with Tab (a built-in, a name it bound, and the
-list of the names that fit), and enters an input over two lines; then
-further sessions recall that input whole with Up, from the history file the
-first one saved (mode 0600, in $XDG_STATE_HOME/velk/history); cut a history
-of 1,200 entries back to the newest 1,000 (VELK_HISTORY naming the file);
-keep no history with VELK_HISTORY empty; and say why when the file cannot
-be made. Without libedit, an arrow key and a function key are dropped from
+list of the names that fit; a Tab in a paste stays a blank), and enters an
+input over two lines; then further sessions recall that input whole with
+Up, from the history file the first one saved (mode 0600, in
+$XDG_STATE_HOME/velk/history), and wait for Enter when its last line is
+erased; cut a history of 1,200 entries back to the newest 1,000
+(VELK_HISTORY naming the file); keep no history with VELK_HISTORY empty;
+and say why when the file cannot be made. Without libedit, an arrow key and a function key are dropped from
 the line, and no history file is made.
 
     terminal_session.py VELK [--line-editing]
