@@ -9,13 +9,30 @@
 #include <string_view>
 #include <utility>
 
+#include "runtime/messages.h"
+
 namespace velk::cli {
 namespace {
 
-options usage_error(options read) {
+// A wrong command line, and the line that says what is wrong with it (none
+// when the usage line says it all: no script, or two).
+options usage_error(options& read, std::string mistake) {
     read.what = action::usage_error;
-    return read;
+    read.mistake = std::move(mistake);
+    return std::move(read);
 }
+
+// What is wrong with an option that no branch of the parser took: its value
+// is missing, it was given twice, or it is not an option at all.
+std::string option_mistake(std::string_view program, std::string_view option, bool value_follows, bool have_text) {
+    if (option == "-e" && have_text) return messages::option_given_twice(program, option);
+    const bool takes_value = option == "-e" || option == "--memory-limit" || option == "--time-limit";
+    if (takes_value && !value_follows) return messages::option_needs_value(program, option);
+    return messages::unknown_option(program, option);
+}
+
+// Whether an argument is written as an option is ("-" alone is a script).
+bool looks_like_option(std::string_view argument) { return argument.size() > 1 && argument.starts_with('-'); }
 
 // A number of bytes with an optional K, M or G suffix (powers of 1024), or
 // nothing when the text is not one.
@@ -83,11 +100,11 @@ options parse_command_line(int argc, const char* const* argv) {
             read.strict = true;
         } else if (argument == "--memory-limit" && next + 1 < argc) {
             const std::optional<std::size_t> bytes = parse_size(argv[++next]);
-            if (!bytes) return usage_error(std::move(read));
+            if (!bytes) return usage_error(read, messages::invalid_option_value(read.program, argument, argv[next]));
             read.memory_limit = *bytes;
         } else if (argument == "--time-limit" && next + 1 < argc) {
             const std::optional<double> seconds = parse_seconds(argv[++next]);
-            if (!seconds) return usage_error(std::move(read));
+            if (!seconds) return usage_error(read, messages::invalid_option_value(read.program, argument, argv[next]));
             read.time_limit = *seconds;
         } else if (argument == "-i") {
             interactive = true;
@@ -96,20 +113,24 @@ options parse_command_line(int argc, const char* const* argv) {
             read.source = source_kind::text;
             read.script = argv[++next];
         } else {
-            return usage_error(std::move(read));
+            return usage_error(read, option_mistake(read.program, argument, next + 1 < argc, have_text));
         }
     }
 
     const int operands = argc - next;
     if (have_text) {
-        if (operands != 0) return usage_error(std::move(read));
+        if (operands != 0) return usage_error(read, messages::script_after_text(read.program, argv[next]));
     } else if (operands == 1) {
         read.script = argv[next];
         read.source = read.script == "-" ? source_kind::standard_input : source_kind::file;
     } else if (operands != 0 || !interactive) {
-        return usage_error(std::move(read));
+        for (int extra = next + 1; extra < argc; ++extra)
+            if (looks_like_option(argv[extra]))
+                return usage_error(read, messages::option_after_script(read.program, argv[extra]));
+        return usage_error(read, "");
     }
-    if (check && interactive) return usage_error(std::move(read));
+    if (check && interactive)
+        return usage_error(read, messages::options_exclude_each_other(read.program, "--check", "-i"));
     read.what = interactive ? action::interactive : check ? action::check : action::run;
     return read;
 }

@@ -15,7 +15,7 @@ enum class action {
     interactive,  // -i: interactive mode, after the script if one is given
     help,         // -h, --help
     version,      // -v, --version
-    usage_error,  // no script, too many arguments, an unknown option
+    usage_error,  // no script, too many arguments, an unknown or misused option
 };
 
 // Where the script comes from.
@@ -39,6 +39,9 @@ struct options {
     double time_limit = 0;  // --time-limit SECONDS (0 or infinity: none)
     // The program's name as it was invoked, for the usage line.
     std::string program = "velk";
+    // For a usage error, the line that names what is wrong (empty when the
+    // usage line says it all: no script, or more than one).
+    std::string mistake;
 };
 
 options parse_command_line(int argc, const char* const* argv);

@@ -5,31 +5,42 @@
 // byte only when one is there. The terminal is in libedit's editing mode
 // only while a line is read; a run sees it as the session found it.
 //
+// Tab completes the name before the cursor (cli/completion.h); a Tab with
+// nothing to complete, or one that comes with more input behind it, as in a
+// paste, is a blank of the language and goes in as it is. An input recalled
+// from the history is the whole input, its lines joined by line feeds,
+// which libedit shows on lines of their own.
+//
 // Lines of any length are edited whole: libedit's own interface holds the
 // line in its wide buffer, which grows as needed, and the reader takes the
 // line from there. (Its readline emulation, used before, wrote through a
 // stale pointer once a line passed about 1,020 bytes: cli/libedit.h.)
 #include "cli/edit_line_reader.h"
 
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <new>
 #include <string>
+#include <utility>
 
-#include "cli/input_session.h"
+#include "cli/completion.h"
+#include "cli/history_file.h"
 #include "cli/signals.h"
 
 namespace velk {
 namespace {
 
-bool input_ended = false;  // read_key met the end of input
+bool input_ended = false;    // read_key met the end of input
+unsigned char last_key = 0;  // the last byte read_key gave libedit
 const libedit* loaded = nullptr;
-EditLine* editor = nullptr;         // made once, kept for the process
-HistoryW* history = nullptr;        // the session's lines, not saved
+EditLine* editor = nullptr;   // made once, kept for the process
+HistoryW* history = nullptr;  // the session's inputs (the program saves them: cli/history_file.h)
+const std::function<std::vector<std::string>()>* completion_source = nullptr;
 std::string prompt_text;            // what the prompt function shows
 unsigned char end_of_file_key = 4;  // Ctrl-D, unless the terminal says otherwise
 
@@ -55,8 +66,58 @@ int read_key(EditLine* edit, wchar_t* key) {
             return 0;
         }
     }
+    last_key = byte;
     *key = static_cast<wchar_t>(byte);
     return 1;
+}
+
+// The line as velk reads it: each character is a byte read_key gave.
+std::string narrow(const wchar_t* begin, const wchar_t* end) {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(end - begin));
+    for (; begin != end; ++begin) text += static_cast<char>(static_cast<unsigned char>(*begin));
+    return text;
+}
+
+std::wstring widen(std::string_view text) {
+    std::wstring wide;
+    wide.reserve(text.size());
+    for (const char c : text) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return wide;
+}
+
+std::size_t terminal_width() {
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+// Tab: completes the name before the cursor, lists the names that fit when
+// there is no more in common, or goes in as a blank.
+unsigned char complete_key(EditLine* edit, int) {
+    pollfd more{STDIN_FILENO, POLLIN, 0};
+    const bool pasted = ::poll(&more, 1, 0) > 0;
+    // Called from libedit's C code: nothing may be thrown through it.
+    try {
+        completion found;
+        if (!pasted && completion_source) {
+            const LineInfoW* line = loaded->wide_line(edit);
+            found = complete_name(narrow(line->buffer, line->cursor), (*completion_source)());
+        }
+        switch (found.what) {
+        case completion::kind::none: loaded->wide_insert(edit, L"\t"); return CC_REFRESH;
+        case completion::kind::insert: loaded->wide_insert(edit, widen(found.text).c_str()); return CC_REFRESH;
+        case completion::kind::choices: break;
+        }
+        // As libedit lists its own completions: below the line, which is
+        // then drawn again under the list.
+        const std::string listed = "\n" + list_choices(found.choices, terminal_width());
+        std::fwrite(listed.data(), 1, listed.size(), stdout);
+        std::fflush(stdout);
+        return CC_REDISPLAY;
+    } catch (const std::bad_alloc&) {
+        return CC_ERROR;  // a beep: no memory to complete with
+    }
 }
 
 // The keys libedit's readline emulation adds to its Emacs keys, which users
@@ -77,18 +138,13 @@ void bind_keys(const libedit& edit) {
     for (const binding& each : bindings) edit.set(editor, EL_BIND, each.keys, each.command, nullptr);
 }
 
-// The line as velk reads it: each character is a byte read_key gave.
-std::string narrow(const std::wstring& wide) {
-    std::string text;
-    text.reserve(wide.size());
-    for (const wchar_t c : wide) text += static_cast<char>(static_cast<unsigned char>(c));
-    return text;
-}
-
 }  // namespace
 
-edit_line_reader::edit_line_reader(interrupt_signal& signals, const libedit& api) : signals_(signals), edit_(api) {
+edit_line_reader::edit_line_reader(interrupt_signal& signals, const libedit& api,
+                                   std::function<std::vector<std::string>()> names)
+    : signals_(signals), edit_(api), names_(std::move(names)) {
     loaded = &api;
+    completion_source = names_ ? &names_ : nullptr;
     termios modes;
     if (tcgetattr(STDIN_FILENO, &modes) == 0 && modes.c_cc[VEOF] != _POSIX_VDISABLE) end_of_file_key = modes.c_cc[VEOF];
     if (!editor) {
@@ -96,33 +152,41 @@ edit_line_reader::edit_line_reader(interrupt_signal& signals, const libedit& api
         history = edit_.history_init();
         if (!editor || !history) throw std::bad_alloc();  // libedit fails only for want of memory
         HistEventW event;
-        edit_.history(history, &event, H_SETSIZE, INT_MAX);
+        edit_.history(history, &event, H_SETSIZE, static_cast<int>(history_capacity));
         edit_.wide_set(editor, EL_HIST, edit_.history, history);
         edit_.set(editor, EL_SIGNAL, 0);
         edit_.wide_set(editor, EL_GETCFN, read_key);
         edit_.set(editor, EL_PROMPT, show_prompt);
         edit_.set(editor, EL_EDITOR, "emacs");
         bind_keys(edit_);
+        edit_.set(editor, EL_ADDFN, "velk-complete", "Complete the name before the cursor", complete_key);
         edit_.source(editor, nullptr);  // ~/.editrc
     }
-    // A tab is a blank of the language, not a request to complete a file name.
-    edit_.set(editor, EL_BIND, "^I", "ed-insert", nullptr);
+    // Tab completes a name of the session, not a file name.
+    edit_.set(editor, EL_BIND, "^I", "velk-complete", nullptr);
 }
 
 edit_line_reader::~edit_line_reader() {
     HistEventW event;
     edit_.history(history, &event, H_CLEAR);
+    completion_source = nullptr;
+}
+
+void edit_line_reader::remember(std::string_view input) {
+    HistEventW event;
+    edit_.history(history, &event, H_ENTER, widen(input).c_str());
 }
 
 read_outcome edit_line_reader::read_line(std::string_view prompt, std::string& line) {
     input_ended = false;
+    last_key = 0;
     prompt_text = prompt;
     std::fflush(stdout);
     // Enters editing mode with an empty line and shows the prompt.
     edit_.set(editor, EL_UNBUFFERED, 1);
     bool interrupted = false;
     bool finished = false;
-    std::wstring text;
+    std::string text;
     while (!finished && !input_ended) {
         const interrupt_signal::wait_outcome waited = signals_.wait_for_input(STDIN_FILENO);
         if (waited == interrupt_signal::wait_outcome::interrupted) {
@@ -139,11 +203,14 @@ read_outcome edit_line_reader::read_line(std::string_view prompt, std::string& l
         int count = 0;
         const wchar_t* edited = edit_.wide_gets(editor, &count);
         if (input_ended || !edited || count <= 0) continue;
+        // The line ends in a line feed also when a recalled input's last
+        // line was erased back to it: the line is entered only by Enter.
         const wchar_t last = edited[count - 1];
+        const bool enter = last_key == '\r' || last_key == '\n';
         if (count == 1 && last == 4) {
             input_ended = true;
-        } else if (last == L'\n' || last == L'\r') {
-            text.assign(edited, static_cast<std::size_t>(count - 1));
+        } else if ((last == L'\n' || last == L'\r') && enter) {
+            text = narrow(edited, edited + count - 1);
             finished = true;
         }
     }
@@ -156,11 +223,7 @@ read_outcome edit_line_reader::read_line(std::string_view prompt, std::string& l
         return read_outcome::interrupted;
     }
     if (!finished) return read_outcome::end;
-    line = narrow(text);
-    if (!is_blank_line(line)) {
-        HistEventW event;
-        edit_.history(history, &event, H_ENTER, text.c_str());
-    }
+    line = std::move(text);
     return read_outcome::line;
 }
 

@@ -33,7 +33,12 @@ std::string help_text(std::string_view program) {
            "  -v, --version  print the version and exit\n"
            "  --             end the options: FILE may start with -\n"
            "\n"
-           "Options come before FILE. A first line starting with #! is skipped.\n";
+           "Options come before FILE. A first line starting with #! is skipped.\n"
+           "\n"
+           "With line editing (libedit, on a terminal), -i completes names with Tab\n"
+           "and keeps the history of inputs in $XDG_STATE_HOME/velk/history, else\n"
+           "~/.local/state/velk/history; VELK_HISTORY names another file, or none\n"
+           "when set empty.\n";
 }
 
 std::string version_line() { return "velk " VELK_VERSION "\n"; }

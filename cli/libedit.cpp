@@ -25,7 +25,8 @@ bool load_into(libedit& api) {
     return find(library, "el_init", api.init) && find(library, "el_set", api.set) &&
            find(library, "el_wset", api.wide_set) && find(library, "el_source", api.source) &&
            find(library, "el_wgets", api.wide_gets) && find(library, "el_wline", api.wide_line) &&
-           find(library, "history_winit", api.history_init) && find(library, "history_w", api.history);
+           find(library, "el_winsertstr", api.wide_insert) && find(library, "history_winit", api.history_init) &&
+           find(library, "history_w", api.history);
 }
 
 }  // namespace

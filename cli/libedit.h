@@ -21,6 +21,7 @@ struct libedit {
     decltype(&::el_source) source;
     decltype(&::el_wgets) wide_gets;
     decltype(&::el_wline) wide_line;
+    decltype(&::el_winsertstr) wide_insert;
     decltype(&::history_winit) history_init;
     decltype(&::history_w) history;
 

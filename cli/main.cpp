@@ -38,7 +38,10 @@ int carry_out(const options& given, velk::console& streams) {
     switch (given.what) {
     case action::help: streams.output().write(help_text(given.program)); return 0;
     case action::version: streams.output().write(version_line()); return 0;
-    case action::usage_error: streams.output().write(usage_line(given.program)); return 1;
+    case action::usage_error:
+        streams.diagnostics().write(given.mistake);
+        streams.output().write(usage_line(given.program));
+        return 1;
     case action::run:
     case action::check:
     case action::interactive: break;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <new>
 
+#include "cli/key_sequences.h"
 #include "cli/signals.h"
 
 namespace velk {
@@ -22,6 +23,7 @@ read_outcome plain_line_reader::read_line(std::string_view prompt, std::string& 
         if (feed != std::string::npos) {
             line.assign(buffered_, start_, feed - start_);
             start_ = feed + 1;
+            if (from_terminal_) drop_key_sequences(line);
             return read_outcome::line;
         }
         searched_ = buffered_.size();
@@ -29,6 +31,7 @@ read_outcome plain_line_reader::read_line(std::string_view prompt, std::string& 
             if (start_ == buffered_.size()) return read_outcome::end;
             line.assign(buffered_, start_);
             start_ = buffered_.size();
+            if (from_terminal_) drop_key_sequences(line);
             return read_outcome::line;
         }
         switch (read_more()) {

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "interpreter/console.h"
 #include "interpreter/interpreter.h"
@@ -286,6 +287,15 @@ std::optional<value> interpreter::get(std::string_view name) const {
     // What a reference to the name would give: a function value is copied.
     const core::value copy = core::clone_value(bound, root);
     return value_access::from_core(copy, state_->core.host_functions().interpreter_id());
+}
+
+std::vector<std::string> interpreter::bound_names() const {
+    const core::root_scope& root = state_->core.root();
+    std::vector<std::string> names;
+    for (core::symbol id = 0; id < root.slots.size(); ++id)
+        if (root.slots[id]) names.push_back(root.symbols.name(id));
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace velk

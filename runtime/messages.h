@@ -83,4 +83,44 @@ inline std::string cannot_write_output(std::string_view reason) {
     return "Fatal error: cannot write output (" + std::string(reason) + ")\n";
 }
 
+// The history file of an interactive session (cli/history_file.h) that
+// cannot be opened or made, with the system's reason: written once, to
+// standard error, when the session starts; it goes on without saving.
+inline std::string cannot_keep_history(std::string_view path, std::string_view reason) {
+    return "velk: history not kept: cannot open " + std::string(path) + " (" + std::string(reason) + ")\n";
+}
+
+// A mistake on the command line (cli/command_line.cpp): one line on standard
+// error naming what was wrong, beside the usage line on standard output.
+// PROGRAM is the program's name as it was invoked.
+inline std::string command_line_mistake(std::string_view program, std::string_view what) {
+    return std::string(program) + ": " + std::string(what) + "; see " + std::string(program) + " --help\n";
+}
+inline std::string unknown_option(std::string_view program, std::string_view option) {
+    return command_line_mistake(program, "unknown option '" + std::string(option) + "'");
+}
+inline std::string option_needs_value(std::string_view program, std::string_view option) {
+    return command_line_mistake(program, "option '" + std::string(option) + "' needs a value");
+}
+inline std::string invalid_option_value(std::string_view program, std::string_view option, std::string_view value) {
+    return command_line_mistake(program,
+                                "invalid value '" + std::string(value) + "' for option '" + std::string(option) + "'");
+}
+inline std::string option_given_twice(std::string_view program, std::string_view option) {
+    return command_line_mistake(program, "option '" + std::string(option) + "' given twice");
+}
+inline std::string options_exclude_each_other(std::string_view program, std::string_view first,
+                                              std::string_view second) {
+    return command_line_mistake(
+        program, "options '" + std::string(first) + "' and '" + std::string(second) + "' cannot be used together");
+}
+// An option written after the script's name, where it is one argument too many.
+inline std::string option_after_script(std::string_view program, std::string_view option) {
+    return command_line_mistake(program, "option '" + std::string(option) + "' after the script; options come first");
+}
+// A script file named after -e TEXT, which is the script already.
+inline std::string script_after_text(std::string_view program, std::string_view operand) {
+    return command_line_mistake(program, "'" + std::string(operand) + "' after -e TEXT, which is the script");
+}
+
 }  // namespace velk::messages

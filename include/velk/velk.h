@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // text_sink receives text from a running script; stdio_sink and ostream_sink
 // write it to a FILE* or any std::ostream.
@@ -170,6 +171,10 @@ public:
     // built-ins', and the names earlier runs bound at their top level), or
     // no value when the name is not bound.
     std::optional<value> get(std::string_view name) const;
+    // The names bound in the root scope, in byte order: the built-ins, the
+    // host's, and the names earlier runs bound at their top level (what get
+    // finds). For a host's completion of names, as velk -i has.
+    std::vector<std::string> bound_names() const;
     // define, set and get may also be called from a host function during a
     // run. Copying a function value, like printing one (value::text), takes
     // no native stack however deep the value is nested, so any thread may

@@ -119,7 +119,7 @@ row basic   version                      0   "velk $version"$'\n'              '
 row basic   short_version                0   "velk $version"$'\n'              ''       'velk -v'
 row basic   man_page_version             0   "\"velk $version\""$'\n'          ''       "grep -o '\"velk [0-9.]*\"' '$here/../../docs/velk.1'"
 row basic   dash_path_after_end_of_options 0 $'dash\n1\n'                      ''       'velk -- -dash.vlk'
-row basic   dash_path_is_an_option       1   $'Usage: velk file.vlk\n'         ''       'velk -dash.vlk'
+row basic   dash_path_is_an_option       1   $'Usage: velk file.vlk\n'  $'velk: unknown option \'-dash.vlk\'; see velk --help\n'  'velk -dash.vlk'
 row basic   interpreter_line_through_env 0   $'run by its interpreter line\n1\n' ''     './executable'
 row basic   value_line_to_full_disk      1   ''  $'Runtime error: Unknown variable\n'"$full"  'velk -e missing > /dev/full'
 row basic   much_output_to_full_disk     1   ''                                "$full"  'velk -e "$many_lines" > /dev/full'

@@ -1,23 +1,38 @@
 #!/usr/bin/env python3
-"""A session of `velk -i` on a pseudo-terminal: the prompts, an input over
-two lines, a syntax error the session survives, Ctrl-C at the prompt
-dropping a partial input, Ctrl-C stopping a deep, endless recursion, and
-Ctrl-D ending the session with status 0. With --line-editing (a build with
-libedit), the history recalls a line too, and lines of 6,000 and 20,000
-bytes pasted at the prompt, and one recalled, run whole.
+"""Sessions of `velk -i` on a pseudo-terminal. The first: the prompts, an
+input over two lines, a syntax error the session survives, Ctrl-C at the
+prompt dropping a partial input, Ctrl-C stopping a deep, endless recursion,
+and Ctrl-D ending the session with status 0.
+
+With --line-editing (a build with libedit), that session also recalls a
+line, runs lines of 6,000 and 20,000 bytes pasted at the prompt and one
+recalled, completes names with Tab (a built-in, a name it bound, and the
+list of the names that fit; a Tab in a paste stays a blank), and enters an
+input over two lines; then further sessions recall that input whole with
+Up, from the history file the first one saved (mode 0600, in
+$XDG_STATE_HOME/velk/history), and wait for Enter when its last line is
+erased; cut a history of 1,200 entries back to the newest 1,000
+(VELK_HISTORY naming the file); keep no history with VELK_HISTORY empty;
+and say why when the file cannot be made. Without libedit, an arrow key and a function key are dropped from
+the line, and no history file is made.
 
     terminal_session.py VELK [--line-editing]
 
-Exits 77 (skipped) when no pseudo-terminal can be opened.
+HOME and XDG_STATE_HOME point into a scratch directory, so no session reads
+or writes the real home (no ~/.editrc either). Exits 77 (skipped) when no
+pseudo-terminal can be opened.
 """
 import errno
 import fcntl
 import os
 import re
 import select
+import shutil
 import signal
+import stat
 import struct
 import sys
+import tempfile
 import termios
 import time
 
@@ -29,168 +44,201 @@ velk = sys.argv[1]
 line_editing = "--line-editing" in sys.argv[2:]
 try:
     import pty
-    pid, terminal = pty.fork()
-except (ImportError, OSError) as error:
+except ImportError as error:
     print(f"skipped: no pseudo-terminal ({error})")
     sys.exit(SKIPPED)
 
-if pid == 0:
-    # velk leaves an ignored SIGINT ignored, as a shell's background job
-    # inherits it; this session is in the foreground of its own terminal.
-    signal.signal(signal.SIGINT, signal.SIG_DFL)
-    os.environ["TERM"] = "dumb"
-    os.environ.pop("EDITRC", None)
-    os.environ["HOME"] = "/nonexistent"  # no ~/.editrc
-    os.execv(velk, [velk, "-i"])
-
-fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 200, 0, 0))
-started = time.monotonic()
-seen = b""     # everything the terminal showed
-checked = 0    # how much of it the steps so far have matched
+scratch = tempfile.mkdtemp(prefix="velk_terminal_session.")
+home = os.path.join(scratch, "home")
+state = os.path.join(scratch, "state")
+os.mkdir(home)
+history_path = os.path.join(state, "velk", "history")
 
 
-def read_some(deadline):
-    """Reads what the terminal shows until the deadline; False at its end."""
-    global seen
-    left = deadline - time.monotonic()
-    if left <= 0:
-        return True
-    ready, _, _ = select.select([terminal], [], [], min(left, 0.2))
-    if not ready:
-        return True
-    try:
-        data = os.read(terminal, 4096)
-    except OSError as error:
-        if error.errno == errno.EIO:  # the session closed the terminal
+class Session:
+    """One `velk -i` on a terminal of its own, and what it showed."""
+
+    def __init__(self, environment=None):
+        try:
+            self.pid, self.terminal = pty.fork()
+        except OSError as error:
+            print(f"skipped: no pseudo-terminal ({error})")
+            sys.exit(SKIPPED)
+        if self.pid == 0:
+            # velk leaves an ignored SIGINT ignored, as a shell's background
+            # job inherits it; this session is in the foreground of its own
+            # terminal.
+            signal.signal(signal.SIGINT, signal.SIG_DFL)
+            os.environ["TERM"] = "dumb"
+            os.environ.pop("EDITRC", None)
+            os.environ.pop("VELK_HISTORY", None)
+            os.environ["HOME"] = home
+            os.environ["XDG_STATE_HOME"] = state
+            os.environ.update(environment or {})
+            os.execv(velk, [velk, "-i"])
+        fcntl.ioctl(self.terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 200, 0, 0))
+        self.started = time.monotonic()
+        self.seen = b""  # everything the terminal showed
+        self.checked = 0  # how much of it the steps so far have matched
+
+    def read_some(self, deadline):
+        """Reads what the terminal shows until the deadline; False at its end."""
+        left = deadline - time.monotonic()
+        if left <= 0:
+            return True
+        ready, _, _ = select.select([self.terminal], [], [], min(left, 0.2))
+        if not ready:
+            return True
+        try:
+            data = os.read(self.terminal, 4096)
+        except OSError as error:
+            if error.errno == errno.EIO:  # the session closed the terminal
+                return False
+            raise
+        if not data:
             return False
-        raise
-    if not data:
-        return False
-    seen += data
-    return True
+        self.seen += data
+        return True
 
+    def fail(self, message):
+        print(f"FAILED: {message}")
+        print(f"the terminal showed, after what earlier steps matched:\n{self.seen[self.checked:]!r}")
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        shutil.rmtree(scratch, ignore_errors=True)
+        sys.exit(1)
 
-def fail(message):
-    print(f"FAILED: {message}")
-    print(f"the terminal showed, after what earlier steps matched:\n{seen[checked:]!r}")
-    try:
-        os.kill(pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-    sys.exit(1)
-
-
-def expect(pattern, what):
-    """Waits until what the screen showed after the last match matches `pattern`."""
-    global checked
-    deadline = min(time.monotonic() + STEP_SECONDS, started + SESSION_SECONDS)
-    regex = re.compile(pattern, re.DOTALL)
-    while True:
-        match = regex.search(seen, checked)
-        if match:
-            checked = match.end()
-            return match
-        if time.monotonic() >= deadline:
-            fail(f"timed out waiting for {what}")
-        if not read_some(deadline):
-            match = regex.search(seen, checked)
+    def expect(self, pattern, what):
+        """Waits until what the screen showed after the last match matches `pattern`."""
+        deadline = min(time.monotonic() + STEP_SECONDS, self.started + SESSION_SECONDS)
+        regex = re.compile(pattern, re.DOTALL)
+        while True:
+            match = regex.search(self.seen, self.checked)
             if match:
-                checked = match.end()
+                self.checked = match.end()
                 return match
-            fail(f"the terminal closed before {what}")
+            if time.monotonic() >= deadline:
+                self.fail(f"timed out waiting for {what}")
+            if not self.read_some(deadline):
+                match = regex.search(self.seen, self.checked)
+                if match:
+                    self.checked = match.end()
+                    return match
+                self.fail(f"the terminal closed before {what}")
+
+    def expect_quiet(self, seconds, what):
+        """Reads for a while; what arrives must hold no prompt."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline and self.read_some(deadline):
+            pass
+        if re.search(rb"> $", self.seen[self.checked:]):
+            self.fail(what)
+
+    def send(self, keys):
+        os.write(self.terminal, keys)
+
+    def paste(self, keys):
+        """Sends many keys at once, as a paste does, reading what the terminal
+        shows meanwhile: velk echoes them, and a terminal left unread stops it."""
+        deadline = min(time.monotonic() + STEP_SECONDS, self.started + SESSION_SECONDS)
+        sent = 0
+        while sent < len(keys):
+            if time.monotonic() >= deadline:
+                self.fail(f"timed out pasting a line, {sent} of {len(keys)} bytes sent")
+            readable, writable, _ = select.select([self.terminal], [self.terminal], [], 0.2)
+            if readable and not self.read_some(deadline):
+                self.fail(f"the terminal closed while a line was pasted, {sent} of {len(keys)} bytes sent")
+            if writable:
+                sent += os.write(self.terminal, keys[sent:sent + 4096])
+
+    def end(self):
+        """Ctrl-D: the session must end with status 0."""
+        self.send(b"\x04")
+        deadline = time.monotonic() + STEP_SECONDS
+        while self.read_some(deadline):
+            if time.monotonic() >= deadline:
+                self.fail("the session did not end at Ctrl-D")
+        _, status = os.waitpid(self.pid, 0)
+        os.close(self.terminal)
+        if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+            self.fail(f"the session ended with wait status {status}, not exit status 0")
 
 
-def expect_quiet(seconds, what):
-    """Reads for a while; what arrives must hold no prompt."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline and read_some(deadline):
-        pass
-    if re.search(rb"> $", seen[checked:]):
-        fail(what)
-
-
-def send(keys):
-    os.write(terminal, keys)
-
-
-def paste(keys):
-    """Sends many keys at once, as a paste does, reading what the terminal
-    shows meanwhile: velk echoes them, and a terminal left unread stops it."""
-    deadline = min(time.monotonic() + STEP_SECONDS, started + SESSION_SECONDS)
-    sent = 0
-    while sent < len(keys):
-        if time.monotonic() >= deadline:
-            fail(f"timed out pasting a line, {sent} of {len(keys)} bytes sent")
-        readable, writable, _ = select.select([terminal], [terminal], [], 0.2)
-        if readable and not read_some(deadline):
-            fail(f"the terminal closed while a line was pasted, {sent} of {len(keys)} bytes sent")
-        if writable:
-            sent += os.write(terminal, keys[sent:sent + 4096])
+def history_lines(path, session):
+    try:
+        with open(path, "rb") as file:
+            return file.read().split(b"\n")[:-1]
+    except OSError as error:
+        session.fail(f"the history file {path} cannot be read ({error})")
 
 
 PROMPT = rb"(?<!\.\.\. )> $"
 CONTINUED = rb"\.\.\. $"
 
-expect(PROMPT, "the first prompt")
+s = Session()
+s.expect(PROMPT, "the first prompt")
 
-send(b"x = 6\r")
-expect(rb"\r\n6\r\n" + PROMPT, "the value of an assignment, then a prompt")
+s.send(b"x = 6\r")
+s.expect(rb"\r\n6\r\n" + PROMPT, "the value of an assignment, then a prompt")
 
-send(b"f = [n]{\r")
-expect(CONTINUED, "the continuation prompt inside an open block")
-send(b"mathmul(n, x) }\r")
-expect(rb"\r\n\[ n, \]\{ \{ mathmul\( \$n, \$x, \); \}\}\r\n" + PROMPT, "the function, then a prompt")
-send(b"f(7)\r")
-expect(rb"\r\n42\r\n" + PROMPT, "a call of the function over two lines")
+s.send(b"f = [n]{\r")
+s.expect(CONTINUED, "the continuation prompt inside an open block")
+s.send(b"mathmul(n, x) }\r")
+s.expect(rb"\r\n\[ n, \]\{ \{ mathmul\( \$n, \$x, \); \}\}\r\n" + PROMPT, "the function, then a prompt")
+s.send(b"f(7)\r")
+s.expect(rb"\r\n42\r\n" + PROMPT, "a call of the function over two lines")
 
-# A tab is a blank (with libedit too, where it could complete a file name).
-send(b"puts(1,\t2)\r")
-expect(rb"\r\n12\r\n2\r\n" + PROMPT, "a tab between two arguments")
+# A tab after no letter is a blank (with libedit too, where Tab completes
+# a name).
+s.send(b"puts(1,\t2)\r")
+s.expect(rb"\r\n12\r\n2\r\n" + PROMPT, "a tab between two arguments")
 
-send(b"1 $ 2\r")
-expect(rb"Syntax error: invalid CVelkToken\r\n.*\r\n2\r\n" + PROMPT, "a syntax error, the value, a prompt")
+s.send(b"1 $ 2\r")
+s.expect(rb"Syntax error: invalid CVelkToken\r\n.*\r\n2\r\n" + PROMPT, "a syntax error, the value, a prompt")
 
 # Ctrl-C at a continuation prompt: the partial input is dropped. Were it
 # kept, "x" would be an argument of the open call and the prompt would
 # still be "... ".
-send(b"puts(\r")
-expect(CONTINUED, "the continuation prompt inside an open call")
-send(b"1,\r")
-expect(CONTINUED, "the continuation prompt, again")
-send(b"\x03")
-expect(PROMPT, "a fresh prompt after Ctrl-C")
-send(b"x\r")
-expect(rb"\r\n6\r\n" + PROMPT, "the next input run on its own")
+s.send(b"puts(\r")
+s.expect(CONTINUED, "the continuation prompt inside an open call")
+s.send(b"1,\r")
+s.expect(CONTINUED, "the continuation prompt, again")
+s.send(b"\x03")
+s.expect(PROMPT, "a fresh prompt after Ctrl-C")
+s.send(b"x\r")
+s.expect(rb"\r\n6\r\n" + PROMPT, "the next input run on its own")
 
 # Ctrl-C while a line is half typed.
-send(b"mathadd(1")
+s.send(b"mathadd(1")
 time.sleep(0.2)
-send(b"\x03")
-expect(PROMPT, "a fresh prompt after Ctrl-C in a half-typed line")
-send(b"mathadd(2, 3)\r")
-expect(rb"\r\n5\r\n" + PROMPT, "the line typed after it, alone")
+s.send(b"\x03")
+s.expect(PROMPT, "a fresh prompt after Ctrl-C in a half-typed line")
+s.send(b"mathadd(2, 3)\r")
+s.expect(rb"\r\n5\r\n" + PROMPT, "the line typed after it, alone")
 
 # A recursion a million calls deep whose last call never ends (2^60 calls):
 # only Ctrl-C can stop it.
-send(b"wide = [n]{ if(n, { wide(mathsub(n, 1)) wide(mathsub(n, 1)) }, { 0 }) }\r")
-expect(PROMPT, "a prompt after the definition of wide")
-send(b"deep = [n]{ if(n, { deep(mathsub(n, 1)) }, { puts(\"at the bottom\") wide(60) }) }\r")
-expect(PROMPT, "a prompt after the definition of deep")
-send(b"deep(1000000)\r")
-expect(rb"at the bottom\r\n", "the recursion reaching its bottom")
-expect_quiet(1.0, "the endless recursion ended by itself")
-send(b"\x03")
-match = expect(rb"(.*)Fatal error: interrupted\r\n" + PROMPT, "the interrupted run and a prompt")
+s.send(b"wide = [n]{ if(n, { wide(mathsub(n, 1)) wide(mathsub(n, 1)) }, { 0 }) }\r")
+s.expect(PROMPT, "a prompt after the definition of wide")
+s.send(b"deep = [n]{ if(n, { deep(mathsub(n, 1)) }, { puts(\"at the bottom\") wide(60) }) }\r")
+s.expect(PROMPT, "a prompt after the definition of deep")
+s.send(b"deep(1000000)\r")
+s.expect(rb"at the bottom\r\n", "the recursion reaching its bottom")
+s.expect_quiet(1.0, "the endless recursion ended by itself")
+s.send(b"\x03")
+match = s.expect(rb"(.*)Fatal error: interrupted\r\n" + PROMPT, "the interrupted run and a prompt")
 if b"stack overflow" in match.group(1):
-    fail("the run overflowed the stack instead of being interrupted")
-send(b"f(2)\r")
-expect(rb"\r\n12\r\n" + PROMPT, "an input after the interrupted one")
+    s.fail("the run overflowed the stack instead of being interrupted")
+s.send(b"f(2)\r")
+s.expect(rb"\r\n12\r\n" + PROMPT, "an input after the interrupted one")
 
 if line_editing:
-    send(b"mathadd(40, 2)\r")
-    expect(rb"\r\n42\r\n" + PROMPT, "a line to recall")
-    send(b"\x10\r")  # Ctrl-P: the previous line of the history
-    expect(rb"mathadd\(40, 2\)\r\n42\r\n" + PROMPT, "the recalled line run again")
+    s.send(b"mathadd(40, 2)\r")
+    s.expect(rb"\r\n42\r\n" + PROMPT, "a line to recall")
+    s.send(b"\x10\r")  # Ctrl-P: the previous line of the history
+    s.expect(rb"mathadd\(40, 2\)\r\n42\r\n" + PROMPT, "the recalled line run again")
 
     # Long pasted lines are edited whole, and so is one recalled from the
     # history. (libedit's readline emulation corrupted the heap past about
@@ -199,19 +247,142 @@ if line_editing:
     # numbers its parts, so a byte lost, doubled or moved shows.
     for size in (6000, 20000):
         text = b"".join(b"%05d " % part for part in range(size // 6 + 1))[:size - len(b'puts("")')]
-        paste(b'puts("' + text + b'")\r')
-        expect(rb"\r\n" + re.escape(text) + rb"\r\n1\r\n" + PROMPT, f"the text of a {size}-byte line, its value")
-    send(b"\x10\r")
-    expect(rb"\r\n" + re.escape(text) + rb"\r\n1\r\n" + PROMPT, "the 20,000-byte line recalled and run again")
-    send(b"f(2)\r")
-    expect(rb"\r\n12\r\n" + PROMPT, "an input after the long lines")
+        s.paste(b'puts("' + text + b'")\r')
+        s.expect(rb"\r\n" + re.escape(text) + rb"\r\n1\r\n" + PROMPT, f"the text of a {size}-byte line, its value")
+    s.send(b"\x10\r")
+    s.expect(rb"\r\n" + re.escape(text) + rb"\r\n1\r\n" + PROMPT, "the 20,000-byte line recalled and run again")
+    s.send(b"f(2)\r")
+    s.expect(rb"\r\n12\r\n" + PROMPT, "an input after the long lines")
 
-send(b"\x04")
-deadline = time.monotonic() + STEP_SECONDS
-while read_some(deadline):
-    if time.monotonic() >= deadline:
-        fail("the session did not end at Ctrl-D")
-_, status = os.waitpid(pid, 0)
-if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
-    fail(f"the session ended with wait status {status}, not exit status 0")
+if line_editing:
+    # Tab completes a built-in, and a name the session bound; with several
+    # names and no more in common, it lists them under the line, which is
+    # then shown again. Each Tab is sent alone: one that comes with more
+    # input behind it, as in a paste, is a blank.
+    s.send(b"factorial = [n]{ mathmul(n, 2) }\r")
+    s.expect(PROMPT, "a prompt after the definition of factorial")
+    s.send(b"fac")
+    s.expect(rb"fac$", "the start of a name")
+    s.send(b"\t")
+    s.expect(rb"torial$", "the name completed")
+    s.send(b"(mathm")
+    s.expect(rb"mathm$", "the start of a built-in")
+    s.send(b"\t")
+    s.expect(rb"mathmul$", "the built-in completed")
+    s.send(b"(3, 7))\r")
+    # Only factorial(mathmul(3, 7)) gives 42.
+    s.expect(rb"\r\n42\r\n" + PROMPT, "the value of the completed line")
+    s.send(b"math")
+    s.expect(rb"math$", "a start that three built-ins share")
+    s.send(b"\t")
+    s.expect(rb"\r?\nmathadd  mathmul  mathsub\r?\n.*> math$", "the names that fit, and the line again")
+    s.send(b"add(1, 2)\r")
+    s.expect(rb"\r\n3\r\n" + PROMPT, "the value of the line completed by hand")
+    # A Tab in a paste is a blank, even after a start of names ("ma").
+    s.send(b"h = [ma]{ ma\t}\r")
+    s.expect(rb"\r\n\[ ma, \]\{ \{ \$ma; \}\}\r\n" + PROMPT, "the pasted line, its Tab a blank")
+
+    # An input over two lines, to be recalled whole by the next session.
+    s.send(b"g = [n]{\r")
+    s.expect(CONTINUED, "the continuation prompt of g")
+    s.send(b"mathmul(n, 3) }\r")
+    s.expect(rb"\r\n\[ n, \]\{ \{ mathmul\( \$n, 3, \); \}\}\r\n" + PROMPT, "the function g")
+    # Up recalls it whole within the session too, its lines on lines of
+    # their own, and it runs as one input.
+    s.send(b"\x1b[A")
+    s.expect(rb"g = \[n\]\{\r?\nmathmul\(n, 3\) \}$", "the two lines of g recalled")
+    s.send(b"\r")
+    s.expect(rb"\r\n\[ n, \]\{ \{ mathmul\( \$n, 3, \); \}\}\r\n" + PROMPT, "g recalled and run again")
+else:
+    # Without line editing, the terminal hands on what arrow and function
+    # keys send (Up is ESC [ A): dropped, it opens no bracket.
+    s.send(b"mathadd(1, 2)\x1b[A\r")
+    s.expect(rb"\r\n3\r\n" + PROMPT, "a line with Up in it, its value, a prompt")
+    s.send(b"puts(\x1bOP1\x1b[15~)\x1b[D\r")
+    s.expect(rb"\r\n1\r\n1\r\n" + PROMPT, "a line with F1, F5 and Left in it")
+
+s.end()
+
+if not line_editing:
+    if os.path.exists(state):
+        s.fail("a session without line editing made a history file")
+    shutil.rmtree(scratch, ignore_errors=True)
+    print("terminal session: every step matched")
+    sys.exit(0)
+
+# The history file the session saved: mode 0600, one entry a line, the
+# input over two lines as one entry (its line feed written as a backslash
+# and "n"), and the recalled input not kept twice in a row.
+mode = stat.S_IMODE(os.stat(history_path).st_mode)
+if mode != 0o600:
+    s.fail(f"the history file has mode {mode:o}, not 600")
+saved = history_lines(history_path, s)
+if saved[-1:] != [b"g = [n]{\\nmathmul(n, 3) }"] or saved.count(saved[-1]) != 1:
+    s.fail(f"the history file ends {saved[-3:]!r}")
+# The lines of the input Ctrl-C dropped are an entry too.
+if b"puts(\\n1," not in saved:
+    s.fail(f"the history file lacks the dropped input: {saved!r}")
+
+# A new session recalls it with Up.
+s = Session()
+s.expect(PROMPT, "the first prompt of the second session")
+s.send(b"\x1b[A")
+s.expect(rb"g = \[n\]\{\r?\nmathmul\(n, 3\) \}$", "the input of the first session recalled whole")
+s.send(b"\r")
+s.expect(rb"\r\n\[ n, \]\{ \{ mathmul\( \$n, 3, \); \}\}\r\n" + PROMPT, "the recalled input run")
+s.send(b"g(4)\r")
+s.expect(rb"\r\n12\r\n" + PROMPT, "the function it bound")
+s.send(b"\x1b[A\x1b[A\x1b[A\x1b[A")
+# (A dumb terminal blanks the rest of a longer line shown before with
+# spaces, then backspaces over them.)
+s.expect(rb"mathadd\(1, 2\)[ \x08]*$", "an older input of the first session")
+s.send(b"\r")
+s.expect(rb"\r\n3\r\n" + PROMPT, "the older input run")
+# The last line of a recalled input erased back to its line feed: the
+# input is not entered until Enter, so a new last line can be typed.
+s.send(b"\x1b[A\x1b[A\x1b[A")
+s.expect(rb"mathmul\(n, 3\) \}[ \x08]*$", "g recalled again")
+s.send(b"\x7f" * len(b"mathmul(n, 3) }"))
+s.expect_quiet(0.5, "the input was entered when its last line was erased")
+if re.search(CONTINUED, s.seen[s.checked:]):
+    s.fail("the erased input was entered: its second line is asked for")
+s.send(b"mathmul(n, 5) }\r")
+s.expect(rb"\r\n\[ n, \]\{ \{ mathmul\( \$n, 5, \); \}\}\r\n" + PROMPT, "g with its new last line")
+s.end()
+
+# VELK_HISTORY names the file. A history of 1,200 entries is cut back to
+# its newest 1,000 (here when the session ends).
+named = os.path.join(scratch, "named_history")
+with open(named, "w") as file:
+    file.writelines(f"puts({entry})\n" for entry in range(1200))
+s = Session({"VELK_HISTORY": named})
+s.expect(PROMPT, "the first prompt with VELK_HISTORY")
+s.send(b"\x1b[A\r")
+s.expect(rb"puts\(1199\)\r\n1199\r\n1\r\n" + PROMPT, "the newest entry of the named file")
+s.end()
+kept = history_lines(named, s)
+if len(kept) != 1000 or kept[0] != b"puts(200)" or kept[-1] != b"puts(1199)":
+    s.fail(f"the named history holds {len(kept)} entries, from {kept[:1]!r} to {kept[-1:]!r}")
+
+# VELK_HISTORY empty: no history is read or written.
+elsewhere = os.path.join(scratch, "elsewhere")
+s = Session({"VELK_HISTORY": "", "XDG_STATE_HOME": elsewhere})
+s.expect(PROMPT, "the first prompt with VELK_HISTORY empty")
+s.send(b"\x1b[A")
+s.send(b"puts(7)\r")
+s.expect(rb"\r\n7\r\n1\r\n" + PROMPT, "a line, with nothing recalled")
+s.end()
+if os.path.exists(elsewhere):
+    s.fail("VELK_HISTORY empty, and a history file was made")
+
+# A file that cannot be made: one line says why, and the session goes on.
+missing = os.path.join(scratch, "no", "such", "history")
+s = Session({"VELK_HISTORY": missing})
+s.expect(rb"velk: history not kept: cannot open " + re.escape(missing.encode()) +
+         rb" \(No such file or directory\)\r\n" + PROMPT, "the line about the history, then a prompt")
+s.send(b"puts(8)\r")
+s.expect(rb"\r\n8\r\n1\r\n" + PROMPT, "a line after it")
+s.end()
+
+shutil.rmtree(scratch, ignore_errors=True)
 print("terminal session: every step matched")

@@ -117,6 +117,50 @@ TEST(CommandLine, ReadsLimits) {
     }
 }
 
+// Each wrong command line names what is wrong, in the line written beside
+// the usage line; no script, or two, needs no more than the usage line.
+TEST(CommandLine, NamesTheMistake) {
+    struct mistake_case {
+        std::vector<const char*> arguments;
+        std::string mistake;
+    };
+    const std::vector<mistake_case> cases = {
+        {{"--bogus", "a.vlk"}, "velk: unknown option '--bogus'; see velk --help\n"},
+        {{"-x.vlk"}, "velk: unknown option '-x.vlk'; see velk --help\n"},
+        {{"-ie", "1"}, "velk: unknown option '-ie'; see velk --help\n"},
+        {{"-e"}, "velk: option '-e' needs a value; see velk --help\n"},
+        {{"--memory-limit"}, "velk: option '--memory-limit' needs a value; see velk --help\n"},
+        {{"--strict", "--time-limit"}, "velk: option '--time-limit' needs a value; see velk --help\n"},
+        {{"--memory-limit", "2T", "a.vlk"}, "velk: invalid value '2T' for option '--memory-limit'; see velk --help\n"},
+        {{"--time-limit", "-2", "a.vlk"}, "velk: invalid value '-2' for option '--time-limit'; see velk --help\n"},
+        {{"-e", "1", "-e", "2"}, "velk: option '-e' given twice; see velk --help\n"},
+        {{"-e", "1", "-e"}, "velk: option '-e' given twice; see velk --help\n"},
+        {{"-e", "1", "a.vlk"}, "velk: 'a.vlk' after -e TEXT, which is the script; see velk --help\n"},
+        {{"--check", "-i", "a.vlk"}, "velk: options '--check' and '-i' cannot be used together; see velk --help\n"},
+        {{"a.vlk", "--strict"}, "velk: option '--strict' after the script; options come first; see velk --help\n"},
+        {{"a.vlk", "b.vlk", "-i"}, "velk: option '-i' after the script; options come first; see velk --help\n"},
+        {{"a.vlk", "--help"}, "velk: option '--help' after the script; options come first; see velk --help\n"},
+        {{}, ""},
+        {{"--strict"}, ""},
+        {{"a.vlk", "b.vlk"}, ""},
+        {{"a.vlk", "-"}, ""},
+    };
+    for (const mistake_case& c : cases) {
+        std::vector<const char*> argv = {"velk"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        std::string shown;
+        for (const char* argument : c.arguments) shown += std::string(" ") + argument;
+        SCOPED_TRACE("velk" + shown);
+        const velk::cli::options read = velk::cli::parse_command_line(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(read.what, action::usage_error);
+        EXPECT_EQ(read.mistake, c.mistake);
+    }
+    // The line names the program as it was invoked, as the usage line does.
+    const char* argv[] = {"./bin/velk", "--bogus"};
+    EXPECT_EQ(velk::cli::parse_command_line(2, argv).mistake,
+              "./bin/velk: unknown option '--bogus'; see ./bin/velk --help\n");
+}
+
 TEST(CommandLine, KeepsTheProgramNameForTheUsageLine) {
     const char* argv[] = {"./bin/velk"};
     EXPECT_EQ(velk::cli::parse_command_line(1, argv).program, "./bin/velk");

@@ -12,6 +12,7 @@
 #include <span>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -456,6 +457,19 @@ TEST_F(EmbeddingTest, GetGivesNoValueForANameNotBound) {
     EXPECT_FALSE(interpreter.get("gone"));
     ASSERT_TRUE(interpreter.get("puts"));
     EXPECT_EQ(interpreter.get("puts")->text(), "##NATIVE");
+}
+
+// What is bound in the root, whoever bound it, and nothing that is only
+// seen, bound in a nested block, or unbound again.
+TEST_F(EmbeddingTest, BoundNamesAreTheRootsBindings) {
+    const std::vector<std::string> builtins = {"if", "mathadd", "mathmul", "mathsub", "puts"};
+    EXPECT_EQ(interpreter.bound_names(), builtins);
+    interpreter.run("zeta = 1 alpha = [n]{ inner = n } alpha(2) puts(unseen) if(1, { nested = 3 })");
+    interpreter.define("host", [](std::span<const velk::value>) { return velk::value(); });
+    interpreter.set("gone", velk::value(1));
+    interpreter.set("gone", velk::value());
+    const std::vector<std::string> all = {"alpha", "host", "if", "mathadd", "mathmul", "mathsub", "puts", "zeta"};
+    EXPECT_EQ(interpreter.bound_names(), all);
 }
 
 // A host keeps what one run computed (here through a host function that

@@ -1,0 +1,175 @@
+// velk command line: the history file of interactive sessions.
+#include "cli/history_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace velk {
+namespace {
+
+// Makes every missing directory on the way to the file at `path`.
+void make_directories_for(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        ::mkdir(path.substr(0, slash).c_str(), 0700);  // an existing one is fine; a failure shows at open
+}
+
+// The whole of a regular file, or nothing when it cannot be read.
+std::optional<std::string> read_whole(int descriptor) {
+    std::string text;
+    char chunk[1 << 16];
+    for (off_t at = 0;;) {
+        const ssize_t count = ::pread(descriptor, chunk, sizeof chunk, at);
+        if (count == 0) return text;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        text.append(chunk, static_cast<std::size_t>(count));
+        at += count;
+    }
+}
+
+// The entries of the file's text, oldest first; a line of blanks is none.
+std::vector<std::string> entries_of(std::string_view text) {
+    std::vector<std::string> entries;
+    while (!text.empty()) {
+        const std::size_t feed = text.find('\n');
+        const std::string_view line = text.substr(0, feed);
+        if (line.find_first_not_of(" \t\r") != std::string_view::npos) entries.push_back(decode_history_entry(line));
+        if (feed == std::string_view::npos) break;
+        text.remove_prefix(feed + 1);
+    }
+    return entries;
+}
+
+// Not blocked by a FIFO no one reads; a device such as /dev/null takes the
+// entries and gives none.
+int open_for_appending(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (descriptor >= 0) ::fcntl(descriptor, F_SETFL, O_APPEND);
+    return descriptor;
+}
+
+bool write_all(int descriptor, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t count = ::write(descriptor, text.data(), text.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<history_place> find_history_place(const std::function<const char*(const char*)>& variable) {
+    if (const char* path = variable("VELK_HISTORY")) {
+        if (*path == '\0') return std::nullopt;
+        return history_place{path, false};
+    }
+    const char* state = variable("XDG_STATE_HOME");
+    if (state && state[0] == '/') return history_place{std::string(state) + "/velk/history", true};
+    const char* home = variable("HOME");
+    if (home && *home != '\0') return history_place{std::string(home) + "/.local/state/velk/history", true};
+    return std::nullopt;
+}
+
+std::string encode_history_entry(std::string_view entry) {
+    std::string line;
+    line.reserve(entry.size());
+    for (const char c : entry) {
+        if (c == '\\')
+            line += "\\\\";
+        else if (c == '\n')
+            line += "\\n";
+        else
+            line += c;
+    }
+    return line;
+}
+
+std::string decode_history_entry(std::string_view line) {
+    std::string entry;
+    entry.reserve(line.size());
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        const char next = at + 1 < line.size() ? line[at + 1] : '\0';
+        if (line[at] == '\\' && (next == '\\' || next == 'n')) {
+            entry += next == 'n' ? '\n' : '\\';
+            ++at;
+        } else {
+            entry += line[at];
+        }
+    }
+    return entry;
+}
+
+history_file::history_file(const history_place& place, std::size_t capacity) : path_(place.path), capacity_(capacity) {
+    if (place.make_directories) make_directories_for(path_);
+    const int descriptor = open_for_appending(path_);
+    if (descriptor < 0) {
+        problem_ = std::strerror(errno);
+        return;
+    }
+    usable_ = true;
+    struct stat status {};
+    regular_ = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    std::optional<std::string> text;
+    if (regular_) text = read_whole(descriptor);
+    ::close(descriptor);
+    if (text) entries_ = entries_of(*text);
+    if (entries_.size() > capacity_) {
+        entries_.erase(entries_.begin(), entries_.end() - static_cast<std::ptrdiff_t>(capacity_));
+        trim();
+    }
+}
+
+history_file::~history_file() { close(); }
+
+void history_file::add(std::string_view entry) {
+    if (!usable_) return;
+    // Opened for each entry, since another session may have renamed a new
+    // file over the one this session opened; and one write, so that the
+    // entries of sessions side by side never mix.
+    const int descriptor = open_for_appending(path_);
+    if (descriptor < 0) return;
+    write_all(descriptor, encode_history_entry(entry) + '\n');
+    ::close(descriptor);
+}
+
+void history_file::close() {
+    if (usable_ && regular_) trim();
+    usable_ = false;
+}
+
+void history_file::trim() {
+    // The file as it is now: another session may have added to it, or cut
+    // it back and renamed a new one over it.
+    const int current = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (current < 0) return;
+    struct stat status {};
+    std::optional<std::string> text;
+    if (::fstat(current, &status) == 0 && S_ISREG(status.st_mode)) text = read_whole(current);
+    ::close(current);
+    if (!text) return;
+    std::vector<std::string> entries = entries_of(*text);
+    if (entries.size() <= capacity_) return;
+    std::string kept;
+    for (std::size_t index = entries.size() - capacity_; index < entries.size(); ++index)
+        kept += encode_history_entry(entries[index]) + '\n';
+    std::string temporary = path_ + ".XXXXXX";
+    const int replacement = ::mkstemp(temporary.data());  // mode 0600
+    if (replacement < 0) return;
+    const bool written = write_all(replacement, kept);
+    if (::close(replacement) != 0 || !written || ::rename(temporary.c_str(), path_.c_str()) != 0)
+        ::unlink(temporary.c_str());
+}
+
+}  // namespace velk
