@@ -61,41 +61,43 @@ namespace {
 // Runs `work`, and turns what it throws into a status and a message.
 // Load-bearing: this is the only way into the C++ interface, so that
 // nothing thrown reaches a C caller (or a ctypes one).
+// Keeps the message of a failure in the handle (a message it cannot keep
+// is dropped) and gives its status.
+velk_status failed(velk_interpreter& self, velk_status status, const char* message) noexcept {
+    try {
+        self.last_error = message;
+    } catch (...) {
+        self.last_error.clear();
+    }
+    return status;
+}
+
+// Runs `work`, and turns what it throws into a status and a message. The
+// message is copied inside its handler, while the exception still lives.
+// Load-bearing: this is the only way into the C++ interface, so that
+// nothing thrown reaches a C caller (or a ctypes one).
 template <class Work>
 velk_status guarded(velk_interpreter* self, Work&& work) noexcept {
     if (!self) return VELK_ERROR_ARGUMENT;
-    velk_status status = VELK_ERROR_FAILED;
-    const char* message = "";
     try {
         std::forward<Work>(work)();
         self->last_error.clear();
         return VELK_OK;
     } catch (const std::invalid_argument& refused) {
-        status = VELK_ERROR_ARGUMENT;
-        message = refused.what();
+        return failed(*self, VELK_ERROR_ARGUMENT, refused.what());
     } catch (const std::length_error& deep) {  // a value too deep for this thread's stack
-        status = VELK_ERROR_FAILED;
-        message = deep.what();
+        return failed(*self, VELK_ERROR_FAILED, deep.what());
     } catch (const std::logic_error& refused) {  // a run during a run
-        status = VELK_ERROR_STATE;
-        message = refused.what();
+        return failed(*self, VELK_ERROR_STATE, refused.what());
     } catch (const std::system_error& unreadable) {
-        status = VELK_ERROR_IO;
-        message = unreadable.what();
+        return failed(*self, VELK_ERROR_IO, unreadable.what());
     } catch (const std::bad_alloc&) {
-        status = VELK_ERROR_MEMORY;
-        message = "out of memory";
-    } catch (const std::exception& failed) {
-        message = failed.what();
+        return failed(*self, VELK_ERROR_MEMORY, "out of memory");
+    } catch (const std::exception& other) {
+        return failed(*self, VELK_ERROR_FAILED, other.what());
     } catch (...) {
-        message = "unknown failure";
+        return failed(*self, VELK_ERROR_FAILED, "unknown failure");
     }
-    try {
-        self->last_error = message;
-    } catch (...) {
-        self->last_error.clear();
-    }
-    return status;
 }
 
 velk_value* new_value(velk::value held) noexcept { return new (std::nothrow) velk_value{std::move(held)}; }
