@@ -25,6 +25,20 @@
 
 namespace velk {
 
+namespace detail {
+template <class T>
+inline constexpr bool is_character_v =
+    std::is_same_v<T, char> || std::is_same_v<T, wchar_t> || std::is_same_v<T, char8_t> ||
+    std::is_same_v<T, char16_t> || std::is_same_v<T, char32_t>;
+// The integers every value of which a script's 32-bit integer holds.
+template <class T>
+concept narrow_integer =
+    std::is_integral_v<T> && !std::is_same_v<T, bool> && !is_character_v<T> &&
+    (sizeof(T) < sizeof(std::int32_t) || (sizeof(T) == sizeof(std::int32_t) && std::is_signed_v<T>));
+template <class T>
+concept not_a_script_integer = std::is_arithmetic_v<T> && !narrow_integer<T>;
+}  // namespace detail
+
 // A script value as a host sees it: an integer, a string, or something else
 // (a block, a function, a call, the error value, ...), which a host can pass
 // back to a script and ask for its text form. Copying a value is cheap: the
@@ -54,13 +68,8 @@ public:
     // character or a floating-point number does not compile, rather than
     // being cut to 32 bits or read as 0 or 1 without a word.
     value(std::int32_t number) noexcept;
-    template <class T>
-    requires(std::is_arithmetic_v<T> && !std::is_same_v<T, std::int32_t> &&
-             (std::is_same_v<T, bool> || std::is_floating_point_v<T> || std::is_same_v<T, char> ||
-              std::is_same_v<T, wchar_t> || std::is_same_v<T, char8_t> || std::is_same_v<T, char16_t> ||
-              std::is_same_v<T, char32_t> || sizeof(T) > sizeof(std::int32_t) ||
-              (sizeof(T) == sizeof(std::int32_t) && std::is_unsigned_v<T>))) value(T)
-    = delete;
+    template <detail::not_a_script_integer T>
+    value(T) = delete;
     value(std::string_view text);
     value(const char* text) : value(std::string_view(text)) {}
     value(const std::string& text) : value(std::string_view(text)) {}
