@@ -20,6 +20,7 @@
 //                  !tMSG !lMSG !iMSG   throw runtime_error, logic_error or
 //                          invalid_argument; !m bad_alloc; ! anything else 42
 //   FN NAME      define an empty function (refused)
+//   CN V,V...    call the first value in N with the others as arguments
 //   xN / nN      destroy N / make a new N in its place
 //   iN           interrupt N
 //   lN mK tK sK pK   N's memory limit (16M, 1M, 64K, 4K, 1), time limit
@@ -37,12 +38,16 @@
 // Besides crashes, sanitizer reports and leaks, it checks what the header
 // promises: set refuses a function value (a script's or a host function's)
 // exactly when it comes from another interpreter, with
-// std::invalid_argument; a host function returning one makes one run-time
-// error line; run() and check() throw only what a sink throws (and
-// logic_error when the interpreter is running, invalid_argument for a first
-// line too large); a run's diagnostics count is the lines its sink
-// received; a value's kind, integer, string and text agree. Anything else
-// escaping a call is a finding.
+// std::invalid_argument, and define and set refuse exactly the names no
+// script can write; call refuses exactly a value that cannot be called and
+// a function value, called or given, of another interpreter; a host
+// function returning one makes one run-time error line; run(), check() and
+// call() throw only what a sink throws (and logic_error when the
+// interpreter is running, invalid_argument for a first line too large); a
+// run's or a call's diagnostics count is the lines its sink received; a
+// value's kind, integer, string and text agree, and as_integer and
+// as_string refuse the other kinds. Anything else escaping a call is a
+// finding.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -62,6 +67,7 @@
 #include <vector>
 
 #include "interpreter/value_access.h"
+#include "parser/names.h"
 #include "velk/velk.h"
 
 namespace {
@@ -126,6 +132,13 @@ bool belongs_to_its_interpreter(const velk::value& item) {
     return velk::value_access::belongs_to_its_interpreter(*core);
 }
 
+// Whether interpreter::call takes the value as what it calls: a function
+// value, or a built-in (a host function's included) other than "if".
+bool callable(const velk::value& item) {
+    const velk::borrowed_value core(item);
+    return core->is_function() || (core->is_builtin() && core->builtin_id() != velk::core::BUILTIN_IF);
+}
+
 // One of the two interpreters, its sinks (declared first: they outlive it)
 // and what the harness keeps count of.
 struct machine {
@@ -140,6 +153,11 @@ struct machine {
     // stopped, no sink threw, the diagnostics sink is not armed).
     std::size_t foreign_returns = 0;
     bool exact = true;
+    // Whether a host function took an exception one of its sinks threw
+    // during a call (the run it is in goes on, and cannot tell): the counts
+    // of that run are not checked.
+    bool sink_failure_taken = false;
+    std::size_t thrown() const { return output.thrown() + diagnostics.thrown(); }
 
     void reset_counts() {
         foreign_returns = 0;
@@ -370,22 +388,16 @@ private:
     }
 
     std::optional<velk::value> get(machine& from, std::string_view name) {
-        try {
-            return from.vm->get(name);
-        } catch (const std::length_error&) {
-            return std::nullopt;  // too deep for this thread's stack
-        }
+        return from.vm->get(name);
     }
 
     void set(machine& into, std::string_view name, const held& bound) {
-        const bool refused = belongs_to_its_interpreter(bound.item) && bound.origin != into.origin;
+        const bool refused = (belongs_to_its_interpreter(bound.item) && bound.origin != into.origin) ||
+                             !velk::core::is_script_name(name);
         try {
             into.vm->set(name, bound.item);
         } catch (const std::invalid_argument&) {
-            if (!refused) finding("set refused a value it should take");
-            return;
-        } catch (const std::length_error&) {
-            if (refused) finding("set copied a function of another interpreter");
+            if (!refused) finding("set refused a value or a name it should take");
             return;
         }
         if (refused) finding("set took a function of another interpreter");
@@ -408,9 +420,10 @@ private:
             }
             finding("a run started while another of the same interpreter was in progress");
         }
-        const std::size_t thrown_before = into.output.thrown() + into.diagnostics.thrown();
+        const std::size_t thrown_before = into.thrown();
         const std::size_t writes_before = into.diagnostics.writes();
         velk::run_result result;
+        into.sink_failure_taken = false;
         try {
             const running_scope running(into);
             if (check_only)
@@ -419,19 +432,67 @@ private:
                 result = into.vm->run(script, "fuzz.vlk", first_line);
         } catch (const sink_failure&) {
             into.exact = false;
-            if (into.output.thrown() + into.diagnostics.thrown() == thrown_before)
-                finding("a run threw a sink's exception no sink threw");
+            if (into.thrown() == thrown_before) finding("a run threw a sink's exception no sink threw");
             return;
         } catch (const std::invalid_argument&) {
             if (!refused_line) finding("a run refused a first line that fits");
             return;
         }
         if (refused_line) finding("a run took a first line too large");
-        if (into.output.thrown() + into.diagnostics.thrown() != thrown_before)
-            finding("a sink threw and the run did not pass the exception on");
+        if (into.sink_failure_taken) {
+            into.exact = false;
+            return;
+        }
+        if (into.thrown() != thrown_before) finding("a sink threw and the run did not pass the exception on");
         if (into.diagnostics.writes() - writes_before != result.diagnostics)
             finding("a run's diagnostics count is not the lines its sink received");
         if (result.stopped != velk::stop_reason::none) into.exact = false;
+    }
+
+    // A call in `into` of the first of the values `text` lists (separated
+    // by ','), with the others as its arguments.
+    void call_function(machine& into, std::string_view text, const host_call* call) {
+        std::vector<held> listed;
+        for (;;) {
+            const std::size_t comma = text.find(',');
+            listed.push_back(source_value(text.substr(0, comma), call));
+            if (comma == std::string_view::npos) break;
+            text.remove_prefix(comma + 1);
+        }
+        const auto foreign = [&into](const held& each) {
+            return belongs_to_its_interpreter(each.item) && each.origin != into.origin;
+        };
+        const bool refused = !callable(listed[0].item) || std::any_of(listed.begin(), listed.end(), foreign);
+        std::vector<velk::value> arguments;
+        for (std::size_t i = 1; i < listed.size(); ++i) arguments.push_back(listed[i].item);
+        const std::size_t thrown_before = into.thrown();
+        const std::size_t writes_before = into.diagnostics.writes();
+        velk::run_result result;
+        // Inside a run of `into` (from a host function) the call runs in
+        // that run; else it is a run of its own.
+        const bool inside_run = into.running > 0;
+        try {
+            const running_scope running(into);
+            result = into.vm->call(listed[0].item, arguments);
+        } catch (const sink_failure&) {
+            into.exact = false;
+            if (into.thrown() == thrown_before) finding("a call threw a sink's exception no sink threw");
+            // Taken here, in the host function, as it may: the run goes on.
+            if (inside_run) into.sink_failure_taken = true;
+            return;
+        } catch (const std::invalid_argument&) {
+            if (!refused) finding("call refused a function it should take");
+            return;
+        }
+        if (refused) finding("call took what it should refuse");
+        if (into.sink_failure_taken) return;
+        if (into.thrown() != thrown_before) finding("a sink threw and the call did not pass the exception on");
+        if (into.diagnostics.writes() - writes_before != result.diagnostics)
+            finding("a call's diagnostics count is not the lines its sink received");
+        if (result.stopped != velk::stop_reason::none) into.exact = false;
+        if (result.value_text != (result.stopped == velk::stop_reason::none ? result.value.text() : ""))
+            finding("a call's value and its text disagree");
+        keep({std::move(result.value), into.origin});
     }
 
     void define(machine& into, std::string_view text) {
@@ -439,9 +500,15 @@ private:
         const std::string_view name = text.substr(0, equals);
         std::string body(equals == std::string_view::npos ? std::string_view() : text.substr(equals + 1));
         const std::uint64_t owner = into.origin;
-        into.vm->define(name, [this, body = std::move(body), owner](std::span<const velk::value> arguments) {
-            return call_host(body, owner, arguments);
-        });
+        try {
+            into.vm->define(name, [this, body = std::move(body), owner](std::span<const velk::value> arguments) {
+                return call_host(body, owner, arguments);
+            });
+        } catch (const std::invalid_argument&) {
+            if (velk::core::is_script_name(name)) finding("define refused a name a script can write");
+            return;
+        }
+        if (!velk::core::is_script_name(name)) finding("define took a name no script can write");
     }
 
     velk::value call_host(std::string_view body, std::uint64_t owner, std::span<const velk::value> arguments) {
@@ -486,10 +553,19 @@ private:
             third.set("s", velk::value("text"));
             (void)third.run(script_text(source), "third.vlk");
             for (const std::string_view name : {"f", "g", "h", "s", "x", "puts"}) {
-                try {
-                    if (std::optional<velk::value> got = third.get(name)) keep({std::move(*got), origin});
-                } catch (const std::length_error&) {}
+                if (std::optional<velk::value> got = third.get(name)) keep({std::move(*got), origin});
             }
+        }
+    }
+
+    // Whether `read` gives something for `item` rather than refusing it.
+    template <class Read>
+    static bool reads(Read read, const velk::value& item) {
+        try {
+            (void)(item.*read)();
+            return true;
+        } catch (const std::invalid_argument&) {
+            return false;
         }
     }
 
@@ -500,14 +576,11 @@ private:
             item.is_string() != (kind == velk::value::kind::string) ||
             item.is_error() != (kind == velk::value::kind::error))
             finding("a value's kind and its tests disagree");
-        if (kind != velk::value::kind::integer && item.as_integer() != 0) finding("a non-integer has an integer");
-        if (kind != velk::value::kind::string && !item.as_string().empty()) finding("a non-string has a string");
-        std::string text;
-        try {
-            text = item.text();
-        } catch (const std::length_error&) {
-            return;  // too deep for this thread's stack
-        }
+        if (kind != velk::value::kind::integer && reads(&velk::value::as_integer, item))
+            finding("a non-integer has an integer");
+        if (kind != velk::value::kind::string && reads(&velk::value::as_string, item))
+            finding("a non-string has a string");
+        const std::string text = item.text();
         switch (kind) {
         case velk::value::kind::nothing:
             if (!text.empty()) finding("nothing has a text");
@@ -627,6 +700,7 @@ private:
             if (std::optional<velk::value> got = get(into, op.rest)) keep({std::move(*got), into.origin});
             return true;
         case 'f': define(into, op.rest); return true;
+        case 'C': call_function(into, op.rest, call); return true;
         case 'F':  // an empty function is refused
             try {
                 into.vm->define(op.rest, velk::host_function());

@@ -3,14 +3,17 @@
 // run cleanly with a fatal line.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/value_access.h"
 #include "nodes/value_text.h"
+#include "parser/names.h"
 #include "runtime/large_stack.h"
 #include "runtime/messages.h"
 #include "runtime/node_pool.h"
@@ -57,6 +61,33 @@ void bind_in_root(core::root_scope& root, std::string_view name, core::value bou
     const core::symbol id = root.symbols.intern(name);
     root.grow();
     root.slots[id] = std::move(bound);
+}
+
+// Refuses a name that no script could reach. Load-bearing: the symbol
+// table takes any bytes, and a binding under such a name would be lost to
+// scripts without a word.
+void check_name(std::string_view name, const char* entry) {
+    if (!core::is_script_name(name)) throw std::invalid_argument(messages::unwritable_name(entry));
+}
+
+// The whole of the file at `path`; throws std::system_error when it cannot
+// be read.
+std::string read_whole_file(const std::string& path) {
+    const auto fail = [&path](int error) {
+        throw std::system_error(error ? error : EIO, std::generic_category(), messages::cannot_read_file(path));
+    };
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) fail(errno);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(file, std::fclose);
+    std::string text;
+    char chunk[1 << 16];
+    for (;;) {
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+        text.append(chunk, got);
+        if (got < sizeof chunk) break;
+    }
+    if (std::ferror(file)) fail(errno);
+    return text;
 }
 
 // Marks a run of an interpreter as in progress for its lifetime: a host
@@ -167,6 +198,15 @@ void interpreter::interrupt() noexcept {
 
 namespace {
 
+// Why the guard of the run's thread tripped: the flags the interrupter set
+// first, else the stack.
+stop_reason tripped_reason(bool out_of_time, bool interrupt_requested) {
+    if (node_pool::budget::exceeded()) return stop_reason::out_of_memory;
+    if (out_of_time) return stop_reason::time_limit;
+    if (interrupt_requested) return stop_reason::interrupted;
+    return stop_reason::stack_overflow;
+}
+
 std::string_view fatal_line(stop_reason reason) {
     switch (reason) {
     case stop_reason::stack_overflow: return messages::stack_overflow;
@@ -205,16 +245,8 @@ stop_reason interpreter::run_guarded(std::string_view source, std::exception_ptr
                 } catch (...) {
                     thrown = std::current_exception();
                 }
-                if (stack_guard::tripped() && stopped == stop_reason::none) {
-                    if (node_pool::budget::exceeded())
-                        stopped = stop_reason::out_of_memory;
-                    else if (self.out_of_time.load())
-                        stopped = stop_reason::time_limit;
-                    else if (self.interrupt_requested.load())
-                        stopped = stop_reason::interrupted;
-                    else
-                        stopped = stop_reason::stack_overflow;
-                }
+                if (stack_guard::tripped() && stopped == stop_reason::none)
+                    stopped = tripped_reason(self.out_of_time.load(), self.interrupt_requested.load());
                 self.running_limit.store(nullptr);
                 while (self.interrupts_in_flight.load() != 0) std::this_thread::yield();
             },
@@ -248,9 +280,14 @@ run_result interpreter::run(std::string_view source, std::string_view name, std:
     std::exception_ptr thrown;
     result.stopped = run_guarded(source, thrown, [&] {
         core::value last = core.execute_source(source, first_line);
-        if (!stack_guard::tripped()) result.value_text = core::text_form(last);
+        if (stack_guard::tripped()) return;
+        result.value_text = core::text_form(last);
+        result.value = value_access::from_core(last, core.host_functions().interpreter_id());
     });
-    if (result.stopped != stop_reason::none) result.value_text.clear();
+    if (result.stopped != stop_reason::none) {
+        result.value_text.clear();
+        result.value = value();
+    }
     result.diagnostics = finish(result.stopped, thrown);
     return result;
 }
@@ -266,13 +303,87 @@ std::size_t interpreter::check(std::string_view source, std::string_view name, s
     return finish(stopped, thrown);
 }
 
+run_result interpreter::run_file(const std::string& path) { return run(read_whole_file(path), path); }
+
+run_result interpreter::call(const value& function, std::span<const value> arguments) {
+    state& self = *state_;
+    core::CVelkInterpreter& core = self.core;
+    const std::uint64_t home = core.host_functions().interpreter_id();
+    {
+        const borrowed_value callee(function);
+        if (!callee->is_function() && !callee->is_builtin())
+            throw std::invalid_argument(std::string(messages::call_of_non_function));
+        if (callee->is_builtin() && callee->builtin_id() == core::BUILTIN_IF)
+            throw std::invalid_argument(std::string(messages::call_of_if));
+    }
+    if (!value_access::may_enter(function, home) ||
+        !std::all_of(arguments.begin(), arguments.end(),
+                     [home](const value& argument) { return value_access::may_enter(argument, home); }))
+        throw std::invalid_argument(std::string(messages::foreign_function_called));
+    // From a host function, on the run's own thread: inside that run.
+    if (self.running && self.running_limit.load() == &stack_guard::limit_of_this_thread())
+        return call_in_run(function, arguments);
+    const run_in_progress running(self.running, "call");
+    core.diagnostics().reset_count();
+    core.diagnostics().set_source_name({});
+
+    run_result result;
+    std::exception_ptr thrown;
+    result.stopped = run_guarded({}, thrown, [&] {
+        const core::value held = value_access::share(*borrowed_value(function));
+        std::vector<core::value> given(arguments.size());
+        for (std::size_t i = 0; i < arguments.size(); ++i) given[i] = value_access::to_core(arguments[i], core.root());
+        if (stack_guard::tripped()) return;
+        core::value returned = core.call_value(held, given);
+        if (stack_guard::tripped()) return;
+        result.value_text = core::text_form(returned);
+        result.value = value_access::from_core(returned, home);
+    });
+    if (result.stopped != stop_reason::none) {
+        result.value_text.clear();
+        result.value = value();
+    }
+    result.diagnostics = finish(result.stopped, thrown);
+    return result;
+}
+
+// Load-bearing: a call from a host function runs on the thread and stack of
+// the run that called the host function, so that its guard, memory budget
+// and interrupt apply; it adds a level to that run's evaluation, as a
+// script's call does. What stops it stops the run, which reports the fatal
+// line when it ends.
+run_result interpreter::call_in_run(const value& function, std::span<const value> arguments) {
+    core::CVelkInterpreter& core = state_->core;
+    const std::size_t before = core.diagnostics().count();
+    run_result result;
+    const core::value held = value_access::share(*borrowed_value(function));
+    std::vector<core::value> given(arguments.size());
+    for (std::size_t i = 0; i < arguments.size(); ++i) given[i] = value_access::to_core(arguments[i], core.root());
+    if (!stack_guard::tripped()) {
+        core::value returned = core.call_value(held, given);
+        if (!stack_guard::tripped()) {
+            result.value_text = core::text_form(returned);
+            result.value = value_access::from_core(returned, core.host_functions().interpreter_id());
+        }
+    }
+    if (stack_guard::tripped()) {
+        result.value_text.clear();
+        result.value = value();
+        result.stopped = tripped_reason(state_->out_of_time.load(), state_->interrupt_requested.load());
+    }
+    result.diagnostics = core.diagnostics().count() - before;
+    return result;
+}
+
 void interpreter::define(std::string_view name, host_function function) {
+    check_name(name, "define");
     if (!function) throw std::invalid_argument(std::string(messages::empty_host_function));
     core::CVelkInterpreter& engine = state_->core;
     bind_in_root(engine.root(), name, core::value::builtin(engine.host_functions().add(std::move(function))));
 }
 
 void interpreter::set(std::string_view name, const value& bound) {
+    check_name(name, "set");
     if (!value_access::may_enter(bound, state_->core.host_functions().interpreter_id()))
         throw std::invalid_argument(std::string(messages::foreign_function_set));
     core::root_scope& root = state_->core.root();

@@ -2,6 +2,7 @@
 // bound in it), runs source texts and evaluates nodes.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "builtins/math.h"
@@ -31,6 +32,12 @@ public:
     // Parses a script without running it; a block left open at the end is
     // reported too.
     void check_source(std::string_view text, std::uint32_t first_line = 1);
+
+    // Calls `callee` (a function value or a built-in) with arguments already
+    // evaluated, which it takes, as a call written in a script would; the
+    // host's call (interpreter/host_call.cpp). A built-in that takes its
+    // arguments as written ("if") is not given here.
+    value call_value(const value& callee, std::span<value> arguments);
 
     // Evaluates a node of the code in a running scope; the result is new.
     value evaluate(const CVelkToken& start, block_instance& start_scope) override;

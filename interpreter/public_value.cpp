@@ -2,11 +2,14 @@
 // the core's one-word value (a string is a shared token_string node, like a
 // string literal of a script), so passing it to a script and back costs a
 // reference count, not a copy.
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "interpreter/value_access.h"
 #include "nodes/leaf_tokens.h"
 #include "nodes/value_text.h"
+#include "runtime/messages.h"
 
 namespace velk {
 namespace {
@@ -73,13 +76,14 @@ value::kind value::what() const noexcept {
     return kind::other;
 }
 
-std::int32_t value::as_integer() const noexcept {
+std::int32_t value::as_integer() const {
     const borrowed_value held(*this);
-    return held->is_integer() ? held->as_integer() : 0;
+    if (!held->is_integer()) throw std::invalid_argument(std::string(messages::not_an_integer));
+    return held->as_integer();
 }
 
-std::string_view value::as_string() const noexcept {
-    if (!is_string()) return {};
+std::string_view value::as_string() const {
+    if (!is_string()) throw std::invalid_argument(std::string(messages::not_a_string));
     const borrowed_value held(*this);
     return static_cast<const core::token_string*>(held->as_node())->text;
 }

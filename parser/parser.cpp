@@ -17,6 +17,7 @@
 
 #include "nodes/composite_tokens.h"
 #include "nodes/leaf_tokens.h"
+#include "parser/names.h"
 #include "runtime/messages.h"
 #include "runtime/stack_guard.h"
 
@@ -24,7 +25,6 @@ namespace velk::core {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace

@@ -59,6 +59,20 @@ inline constexpr std::string_view empty_host_function = "velk::interpreter::defi
 inline constexpr std::string_view foreign_function_set = "velk::interpreter::set: a function of another interpreter";
 inline constexpr std::string_view foreign_function_returned =
     "host function returned a function of another interpreter";
+// A name that no script can write (empty, or other than ASCII letters).
+inline std::string unwritable_name(std::string_view entry) {
+    return "velk::interpreter::" + std::string(entry) + ": not a name a script can write (ASCII letters only)";
+}
+inline constexpr std::string_view not_an_integer = "velk::value::as_integer: not an integer";
+inline constexpr std::string_view not_a_string = "velk::value::as_string: not a string";
+inline constexpr std::string_view call_of_non_function = "velk::interpreter::call: not a function";
+inline constexpr std::string_view call_of_if =
+    "velk::interpreter::call: \"if\" takes its arguments as written, not values";
+inline constexpr std::string_view foreign_function_called =
+    "velk::interpreter::call: a function of another interpreter";
+inline std::string cannot_read_file(std::string_view path) {
+    return "velk::interpreter::run_file: cannot read \"" + std::string(path) + "\"";
+}
 inline constexpr std::string_view invalid_time_limit =
     "velk::interpreter::set_time_limit: not 0 or more seconds (NaN or negative)";
 // A first line number so large that a later line of the text would wrap.

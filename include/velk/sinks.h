@@ -5,16 +5,18 @@
 #include <ostream>
 #include <string_view>
 
+#include "velk/export.h"
+
 namespace velk {
 
-class text_sink {
+class VELK_EXPORT text_sink {
 public:
     virtual ~text_sink() = default;
     virtual void write(std::string_view text) = 0;
     virtual void flush() {}
 };
 
-class stdio_sink final : public text_sink {
+class VELK_EXPORT stdio_sink final : public text_sink {
 public:
     explicit stdio_sink(std::FILE* stream) : stream_(stream) {}
     void write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stream_); }
@@ -24,7 +26,7 @@ private:
     std::FILE* stream_;
 };
 
-class ostream_sink final : public text_sink {
+class VELK_EXPORT ostream_sink final : public text_sink {
 public:
     explicit ostream_sink(std::ostream& stream) : stream_(stream) {}
     void write(std::string_view text) override {

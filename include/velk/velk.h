@@ -8,18 +8,37 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // text_sink receives text from a running script; stdio_sink and ostream_sink
 // write it to a FILE* or any std::ostream.
 #include "velk/sinks.h"
 
+// VELK_EXPORT: what the shared library exports.
+#include "velk/export.h"
+
 namespace velk {
+
+namespace detail {
+template <class T>
+inline constexpr bool is_character_v =
+    std::is_same_v<T, char> || std::is_same_v<T, wchar_t> || std::is_same_v<T, char8_t> ||
+    std::is_same_v<T, char16_t> || std::is_same_v<T, char32_t>;
+// The integers every value of which a script's 32-bit integer holds.
+template <class T>
+concept narrow_integer =
+    std::is_integral_v<T> && !std::is_same_v<T, bool> && !is_character_v<T> &&
+    (sizeof(T) < sizeof(std::int32_t) || (sizeof(T) == sizeof(std::int32_t) && std::is_signed_v<T>));
+template <class T>
+concept not_a_script_integer = std::is_arithmetic_v<T> && !narrow_integer<T>;
+}  // namespace detail
 
 // A script value as a host sees it: an integer, a string, or something else
 // (a block, a function, a call, the error value, ...), which a host can pass
@@ -28,23 +47,30 @@ namespace velk {
 //
 // A function value (a script's function, or a host function's value) belongs
 // to the interpreter it came from, and only that interpreter takes it back:
-// interpreter::set refuses one of another interpreter, even of one already
-// destroyed, with std::invalid_argument, and a host function that returns
-// one fails (see host_function). The value itself may outlive its
-// interpreter: it can still be copied, printed and dropped. Integers,
-// strings, the built-ins' values (puts, ...) and the rest belong to no
-// interpreter and go to any.
+// interpreter::set and interpreter::call refuse one of another interpreter,
+// even of one already destroyed, with std::invalid_argument, and a host
+// function that returns one fails (see host_function). The value itself may
+// outlive its interpreter, safely: it can still be copied, printed and
+// dropped, and every other interpreter refuses it. Integers, strings, the
+// built-ins' values (puts, ...) and the rest belong to no interpreter and go
+// to any.
 //
 // Copies count their references without atomics: an interpreter, and every
 // value that came from it or was given to it (and their copies), must be
 // used by one thread at a time (see "Threads" at velk::interpreter).
-class value {
+class VELK_EXPORT value {
 public:
     enum class kind { nothing, integer, string, error, other };
 
     // Nothing: the value of an empty block.
     value() noexcept = default;
+    // Scripts' integers are 32-bit: only a std::int32_t (or a narrower
+    // integer, which always fits) makes one. A wider integer, a bool, a
+    // character or a floating-point number does not compile, rather than
+    // being cut to 32 bits or read as 0 or 1 without a word.
     value(std::int32_t number) noexcept;
+    template <detail::not_a_script_integer T>
+    value(T) = delete;
     value(std::string_view text);
     value(const char* text) : value(std::string_view(text)) {}
     value(const std::string& text) : value(std::string_view(text)) {}
@@ -62,11 +88,12 @@ public:
     bool is_integer() const noexcept { return what() == kind::integer; }
     bool is_string() const noexcept { return what() == kind::string; }
     bool is_error() const noexcept { return what() == kind::error; }
-    // The integer (0 for a value that is not one).
-    std::int32_t as_integer() const noexcept;
-    // The bytes of a string (empty for a value that is not one). The view
-    // lives as long as this value.
-    std::string_view as_string() const noexcept;
+    // The integer. Throws std::invalid_argument for a value that is not
+    // one (ask is_integer() first).
+    std::int32_t as_integer() const;
+    // The bytes of a string; the view lives as long as this value. Throws
+    // std::invalid_argument for a value that is not one (ask is_string()).
+    std::string_view as_string() const;
     // The text form, as a script's final value is shown (a string in
     // quotes; "puts" prints a string argument without them).
     std::string text() const;
@@ -102,9 +129,13 @@ enum class stop_reason {
     time_limit,      // "Fatal error: time limit exceeded"
 };
 
+// What a run, or a call, gives back.
 struct run_result {
-    // The text form of the script's final value; empty when the value is
-    // nothing or the run stopped.
+    // The script's final value (for call(), the function's); nothing when
+    // the run stopped. A function value in it belongs to the interpreter
+    // that ran it.
+    velk::value value;
+    // Its text form; empty when the value is nothing or the run stopped.
     std::string value_text;
     // Why the run stopped early; its fatal line is written to the
     // diagnostics.
@@ -118,11 +149,11 @@ struct run_result {
 // a run in progress included (a change applies from the next run or check
 // on). Every other call, and every value that came from the interpreter or
 // was given to it, is for one thread at a time: the host's between runs, or
-// a host function's during a run (define, set and get; see below). Runs
+// a host function's during a run (define, set, get and call; see below). Runs
 // happen on a thread of their own, but run() waits for it, so a host that
 // keeps to one thread is safe. Separate interpreters may run on separate
 // threads at once.
-class interpreter {
+class VELK_EXPORT interpreter {
 public:
     interpreter();
     ~interpreter();
@@ -160,12 +191,13 @@ public:
 
     // Binds a host function to `name` in the root scope, as the built-ins
     // are bound: a script calls it like one, passes it around and can
-    // replace it. Throws std::invalid_argument for an empty function.
+    // replace it. Throws std::invalid_argument for an empty function, and
+    // for a name a script cannot write (empty, or other than ASCII letters).
     void define(std::string_view name, host_function function);
     // Binds a value to `name` in the root scope (a function value is copied,
     // as a script's reference copies it); binding nothing unbinds the name.
     // Throws std::invalid_argument for a function value of another
-    // interpreter, and binds nothing.
+    // interpreter, or for a name a script cannot write, and binds nothing.
     void set(std::string_view name, const value& bound);
     // The value bound to `name` in the root scope (the host's, the
     // built-ins', and the names earlier runs bound at their top level), or
@@ -175,10 +207,10 @@ public:
     // host's, and the names earlier runs bound at their top level (what get
     // finds). For a host's completion of names, as velk -i has.
     std::vector<std::string> bound_names() const;
-    // define, set and get may also be called from a host function during a
-    // run. Copying a function value, like printing one (value::text), takes
-    // no native stack however deep the value is nested, so any thread may
-    // do it. Outside a run, define, set and get throw std::bad_alloc when memory runs out
+    // define, set, get and call may also be called from a host function
+    // during a run. Copying a function value, like printing one (value::text),
+    // takes no native stack however deep the value is nested, so any thread
+    // may do it. Outside a run, define, set and get throw std::bad_alloc when memory runs out
     // (inside one, running out of memory stops the run); the interpreter
     // stays usable either way. The setters above throw nothing but what
     // set_time_limit says it throws.
@@ -205,6 +237,31 @@ public:
     // fatal lines. Throws what the diagnostics sink throws, and, like run(),
     // std::logic_error when called from a host function during a run.
     std::size_t check(std::string_view source, std::string_view name = "<string>", std::uint32_t first_line = 1);
+    // Reads the file at `path` whole and runs it as run() does, with the
+    // path as its name. Throws std::system_error when the file cannot be
+    // read, and runs nothing.
+    run_result run_file(const std::string& path);
+
+    // Calls `function` (a script's function value, a host function, or a
+    // built-in that takes values: all but "if") with `arguments`, as a call
+    // written in a script would, and gives back its value. The call runs as
+    // a run does: on the run's stack, under the limits and interrupt(), with
+    // its diagnostics counted in the result ("Runtime error: Invalid
+    // signature for function call" for a wrong number of arguments, as in a
+    // script). A function argument is copied, as a reference to it would
+    // be, and the copy hangs from the root scope. Throws
+    // std::invalid_argument for a value that is not a function, for "if",
+    // and for a function value (called or given) of another interpreter.
+    // From a host function during a run of the same interpreter the call
+    // runs inside that run, on its stack and under its limits (the run's
+    // diagnostics count its lines too); what stops it (its `stopped`) stops
+    // the run as well, and an exception a sink throws reaches the host
+    // function. From any other thread during a run it throws
+    // std::logic_error, as run() does.
+    run_result call(const value& function, std::span<const value> arguments = {});
+    run_result call(const value& function, std::initializer_list<value> arguments) {
+        return call(function, std::span<const value>(arguments.begin(), arguments.size()));
+    }
 
     // Stops the run in progress at its next call, with "Fatal error:
     // interrupted"; when no run is in progress, the next run stops at once.
@@ -214,6 +271,7 @@ public:
 private:
     struct state;
     stop_reason run_guarded(std::string_view source, std::exception_ptr& thrown, const std::function<void()>& work);
+    run_result call_in_run(const value& function, std::span<const value> arguments);
     std::size_t finish(stop_reason stopped, const std::exception_ptr& thrown);
     std::unique_ptr<state> state_;
 };

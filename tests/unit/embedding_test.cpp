@@ -252,8 +252,15 @@ TEST(HostValue, EachKindReportsItselfAndItsText) {
         EXPECT_EQ(each.item.is_integer(), each.what == kind::integer);
         EXPECT_EQ(each.item.is_string(), each.what == kind::string);
         EXPECT_EQ(each.item.is_error(), each.what == kind::error);
-        EXPECT_EQ(each.item.as_integer(), each.integer);
-        EXPECT_EQ(each.item.as_string(), each.string);
+        // Reading a value as what it is not is refused, not read as 0 or "".
+        if (each.what == kind::integer)
+            EXPECT_EQ(each.item.as_integer(), each.integer);
+        else
+            EXPECT_THROW((void)each.item.as_integer(), std::invalid_argument);
+        if (each.what == kind::string)
+            EXPECT_EQ(each.item.as_string(), each.string);
+        else
+            EXPECT_THROW((void)each.item.as_string(), std::invalid_argument);
         EXPECT_EQ(each.item.text(), each.text);
         const velk::value copy(each.item);
         EXPECT_EQ(copy.what(), each.what);
@@ -662,6 +669,7 @@ TEST(EmbeddingValues, AFunctionOfAnotherInterpreterIsRefused) {
             // At home it is still fine.
             first->set("back", *taken);
             EXPECT_EQ(first->run("back(41)").value_text, each.value_at_home);
+            EXPECT_EQ(first->call(*taken, {41}).value_text, each.value_at_home);
         }
 
         velk::interpreter second;
@@ -674,6 +682,9 @@ TEST(EmbeddingValues, AFunctionOfAnotherInterpreterIsRefused) {
             EXPECT_STREQ(refused.what(), "velk::interpreter::set: a function of another interpreter");
         }
         EXPECT_FALSE(second.get("g"));
+        // Neither called nor given to a call.
+        EXPECT_THROW(second.call(*taken, {41}), std::invalid_argument);
+        EXPECT_THROW(second.call(*second.get("puts"), {*taken}), std::invalid_argument);
         diagnostics.str("");
         const velk::run_result handed = second.run("apply = [g]{ g(41) } apply(hand())");
         EXPECT_EQ(diagnostics.str(),
