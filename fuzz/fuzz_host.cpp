@@ -387,9 +387,7 @@ private:
         }
     }
 
-    std::optional<velk::value> get(machine& from, std::string_view name) {
-        return from.vm->get(name);
-    }
+    std::optional<velk::value> get(machine& from, std::string_view name) { return from.vm->get(name); }
 
     void set(machine& into, std::string_view name, const held& bound) {
         const bool refused = (belongs_to_its_interpreter(bound.item) && bound.origin != into.origin) ||
