@@ -17,7 +17,7 @@
 #                      pass_integer)
 #   --baseline VELK2   also time a second interpreter (a "before" column)
 #   --runs N           timed runs per command (default: from the first run's
-#                      duration, 10 for the fastest down to 2; past a minute,
+#                      duration, 30 for the fastest down to 2; past a minute,
 #                      the first run alone)
 #   --keep DIR         keep the generated scripts and hyperfine's JSON in DIR
 set -euo pipefail
@@ -91,6 +91,12 @@ for f in $families; do
     *) workloads+=" $f" ;;
     esac
 done
+
+# CPython with PYTHONUNBUFFERED=1 makes one system call per printed line. It is
+# removed here rather than by an env in front of every command, whose own
+# start-up would weigh in a time of a few milliseconds.
+python_unbuffered=${PYTHONUNBUFFERED:-}
+unset PYTHONUNBUFFERED
 
 if [ -n "$keep" ]; then
     mkdir -p "$keep"; work=$(cd "$keep" && pwd)
@@ -234,8 +240,6 @@ argv_for() {
     luajit) argv=("$luajit" -joff "$work/$w.lua") ;;
     esac
     case $1 in python3 | lua5.4 | luajit) [ -z "$peer_args" ] || argv+=("$peer_args") ;; esac
-    # CPython with PYTHONUNBUFFERED=1 makes one system call per printed line.
-    argv=(env -u PYTHONUNBUFFERED "${argv[@]}")
 }
 has_program() {  # has_program ENGINE W
     case $1 in
@@ -354,7 +358,7 @@ fi
 notes=()
 note() { notes+=("$*"); }
 
-[ -z "${PYTHONUNBUFFERED:-}" ] || note "PYTHONUNBUFFERED is set here; every program runs with it removed (env -u PYTHONUNBUFFERED)."
+[ -z "$python_unbuffered" ] || note "PYTHONUNBUFFERED is set here; every program runs with it removed."
 
 hyperfine=${VELK_BENCH_HYPERFINE-$(command -v hyperfine || true)}
 [ -n "$hyperfine" ] || note "hyperfine is missing: each time is a single run, not a median (apt-get install hyperfine)."
@@ -393,15 +397,18 @@ run_hyperfine() {  # run_hyperfine ENGINE W KEY: sets T[KEY] from a median
     if [ -z "$hyperfine" ]; then T[$key]=$check_time last_runs=1; return; fi
     if [ -z "$r" ]; then
         # A command that takes minutes is not run again: its checked run is the time.
-        r=$(awk -v t="$check_time" 'BEGIN { print (t < 0.2) ? 10 : (t < 2) ? 5 : (t < 15) ? 3 : (t < 60) ? 2 : 0 }')
+        r=$(awk -v t="$check_time" 'BEGIN { print (t < 0.02) ? 30 : (t < 0.2) ? 10 : (t < 2) ? 5 : (t < 15) ? 3 : (t < 60) ? 2 : 0 }')
         if [ "$r" = 0 ]; then T[$key]=$check_time last_runs=1; return; fi
         awk -v t="$check_time" 'BEGIN { exit !(t < 2) }' && warm=1
     fi
     argv_for "$engine" "$w"
     for a in "${argv[@]}"; do cmd+="'${a//\'/\'\\\'\'}' "; done
     last_runs=$r
-    if "$hyperfine" --style basic --output=pipe --warmup "$warm" --runs "$r" \
-        --export-json "$work/$key.json" -n "$key" "$cmd 2>/dev/null" >> "$work/hyperfine.log" 2>&1; then
+    # No shell (-N): hyperfine would subtract its start-up, measured apart, and
+    # that noise is as large as a start-up time. --output=pipe sends standard
+    # output through a pipe and standard error to /dev/null.
+    if "$hyperfine" -N --style basic --output=pipe --warmup "$warm" --runs "$r" \
+        --export-json "$work/$key.json" -n "$key" "$cmd" >> "$work/hyperfine.log" 2>&1; then
         T[$key]=$(sed -n 's/^ *"median": *\([0-9.eE+-]*\),*$/\1/p' "$work/$key.json" | head -n 1)
     else
         T[$key]=failed
@@ -507,7 +514,7 @@ echo "velk:    $velk"
 [ -z "$lua" ] || echo "lua5.4:  $lua ($("$lua" -v 2>&1 | awk '{ print $2 }'))"
 [ -z "$luajit" ] || echo "luajit:  $luajit -joff ($("$luajit" -v 2>&1 | awk '{ print $2 }'), its interpreter with the compiler off)"
 if [ -n "$hyperfine" ]; then
-    echo "times:   hyperfine medians (${runs:-10, 5, 3 or 2} runs after a checked first run, which alone is the time past a minute), standard output through a pipe, standard error to /dev/null"
+    echo "times:   hyperfine medians (${runs:-30, 10, 5, 3 or 2} runs after a checked first run, which alone is the time past a minute), no shell, standard output through a pipe, standard error to /dev/null"
 fi
 echo "memory:  velk's $memory_how"
 echo
