@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Instructions per call of velk, CPython, Lua 5.4 and LuaJIT's interpreter on
-# the call-heavy workloads fib, ackermann and tak, counted by callgrind (see
+# the call-heavy workloads of the suite, counted by callgrind (see
 # bench/README.md).
 #
-#   bench/instructions.sh [--sizes medium|full] [VELK]
+#   bench/instructions.sh [--sizes medium|full] [--only NAMES] [VELK]
 #
 # VELK is the interpreter to count (default: build-release/velk, else
-# build/velk). Each program runs twice under callgrind, at the size of the set
-# (medium by default: fib(25), ackermann(3, 7), tak(15, 10, 5)) and at a small
-# one (fib(15), ackermann(3, 3), tak(9, 6, 3)); the difference of the two
+# build/velk). NAMES are some of fib,ackermann,tak,closure,five_params,tree,
+# if_chain,even_odd (all by default). Each program runs twice under callgrind,
+# at the size of the set (run.sh's medium sizes by default, or its full ones)
+# and at its small one (run.sh's --quick size); the difference of the two
 # counts over the difference of the two numbers of calls leaves out start-up,
 # parsing and whatever else a run does once. Every function call counts as a
-# call: for tak, the calls of its less-than helper too. The peers are
+# call: for tak, the calls of its less-than helper too, for closure, those of
+# the function each call makes. The peers are
 # VELK_BENCH_PYTHON (default /usr/bin/python3), VELK_BENCH_LUA (lua5.4) and
 # VELK_BENCH_LUAJIT (luajit, run with -joff); one that is missing or set
 # empty is left out.
@@ -21,23 +23,30 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 die() { echo "bench/instructions.sh: $*" >&2; exit 2; }
 
-sizes=medium velk=""
+sizes=medium velk="" only=""
+workloads="fib ackermann tak closure five_params tree if_chain even_odd"
 while [ $# -gt 0 ]; do
     case $1 in
     --sizes) [ $# -ge 2 ] || die "--sizes needs a value"; sizes=$2; shift ;;
     --sizes=*) sizes=${1#*=} ;;
+    --only) [ $# -ge 2 ] || die "--only needs a value"; only=$2; shift ;;
+    --only=*) only=${1#*=} ;;
     -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -*) die "unknown option $1 (try --help)" ;;
     *) [ -z "$velk" ] || die "one interpreter only"; velk=$1 ;;
     esac
     shift
 done
-case $sizes in
-full) fib_n=30 ack_n=9 tak_n=7 ;;
-medium) fib_n=25 ack_n=7 tak_n=5 ;;
-*) die "--sizes takes medium or full" ;;
-esac
-small_fib=15 small_ack=3 small_tak=3
+if [ -n "$only" ]; then
+    for w in ${only//,/ }; do case " $workloads " in *" $w "*) ;; *) die "unknown workload $w" ;; esac; done
+    workloads=${only//,/ }
+fi
+
+# The sizes of bench/run.sh: the full one is the one written in the script.
+declare -A full=([fib]=30 [ackermann]=9 [tak]=7 [closure]=20 [five_params]=20 [tree]=21 [if_chain]=19 [even_odd]=1000000)
+declare -A medium=([fib]=25 [ackermann]=7 [tak]=5 [closure]=16 [five_params]=16 [tree]=17 [if_chain]=15 [even_odd]=200000)
+declare -A small=([fib]=15 [ackermann]=3 [tak]=3 [closure]=8 [five_params]=8 [tree]=8 [if_chain]=8 [even_odd]=10000)
+case $sizes in full | medium) ;; *) die "--sizes takes medium or full" ;; esac
 
 if [ -z "$velk" ]; then
     velk=$root/build-release/velk
@@ -76,14 +85,15 @@ calls() {  # calls W N
             return memo[k] = c
         }
         BEGIN { printf "%d\n", count(3 * n, 2 * n, n) }' ;;
+    closure) awk -v d="$2" 'BEGIN { printf "%d\n", 2 * (2 ^ (d + 1) - 1) }' ;;  # each call calls the function it made
+    five_params | tree | if_chain) awk -v d="$2" 'BEGIN { printf "%d\n", 2 ^ (d + 1) - 1 }' ;;
+    even_odd) echo $((4 * $2 + 6)) ;;  # n + 1, n + 1, n + 2 and n + 2 calls
     esac
 }
 
 # script W N X: the committed workload W.X at size N instead of its full size.
 script() {
-    local full
-    case $1 in fib) full=30 ;; ackermann) full=9 ;; tak) full=7 ;; esac
-    sed "s/\\b$full\\b/$2/" "$here/workloads/$1.$3" > "$work/$1-$2.$3"
+    sed "s/\\b${full[$1]}\\b/$2/" "$here/workloads/$1.$3" > "$work/$1-$2.$3"
     printf '%s\n' "$work/$1-$2.$3"
 }
 
@@ -111,18 +121,22 @@ echo "instructions per call (callgrind), $sizes sizes, less the same program at 
 header=$(printf '%-24s %12s' workload calls)
 for e in $engines; do case $e in luajit) header+=$(printf ' %12s' "luajit -joff") ;; *) header+=$(printf ' %12s' "$e") ;; esac; done
 lines=()
-for w in fib ackermann tak; do
+for w in $workloads; do
+    n=${full[$w]} little_n=${small[$w]}
+    [ "$sizes" = full ] || n=${medium[$w]}
     case $w in
-    fib) n=$fib_n small=$small_fib label="fib($n)" ;;
-    ackermann) n=$ack_n small=$small_ack label="ackermann(3, $n)" ;;
-    tak) n=$tak_n small=$small_tak label="tak($((3 * n)), $((2 * n)), $n)" ;;
+    fib) label="fib($n)" ;;
+    ackermann) label="ackermann(3, $n)" ;;
+    tak) label="tak($((3 * n)), $((2 * n)), $n)" ;;
+    even_odd) label="even_odd 4 x $n" ;;
+    *) label="$w, depth $n" ;;
     esac
-    big_calls=$(calls "$w" "$n") small_calls=$(calls "$w" "$small")
+    big_calls=$(calls "$w" "$n") small_calls=$(calls "$w" "$little_n")
     line=$(printf '%-24s %12s' "$label" "$big_calls")
     for e in $engines; do
         echo "  $label: $e" >&2
         big=$(count "$e" "$w" "$n")
-        little=$(count "$e" "$w" "$small")
+        little=$(count "$e" "$w" "$little_n")
         line+=$(awk -v a="$big" -v b="$little" -v c="$big_calls" -v d="$small_calls" \
             'BEGIN { printf " %12.0f", (a - b) / (c - d) }')
     done
