@@ -10,12 +10,14 @@
 #                      nor python3 nor lua5.4)
 #   --sizes SET        full (the default), medium or small (the --quick sizes);
 #                      also read from VELK_BENCH_SIZES, except by --quick
-#   --only NAMES       comma-separated workloads: fib,deep,output,load,
-#                      pass_function,nest,errors (load and nest bring their
-#                      half-size variant, pass_function brings pass_integer)
+#   --only NAMES       comma-separated workloads: fib,ackermann,tak,closure,
+#                      five_params,tree,if_chain,even_odd,startup,deep,output,
+#                      load,pass_function,nest,errors (load and nest bring
+#                      their half-size variant, pass_function brings
+#                      pass_integer)
 #   --baseline VELK2   also time a second interpreter (a "before" column)
 #   --runs N           timed runs per command (default: from the first run's
-#                      duration, 10 for the fastest down to 2; past a minute,
+#                      duration, 30 for the fastest down to 2; past a minute,
 #                      the first run alone)
 #   --keep DIR         keep the generated scripts and hyperfine's JSON in DIR
 set -euo pipefail
@@ -62,10 +64,17 @@ case $sizes in
 full) fib_n=30 deep_n=1000000 output_n=20 load_n=100000 pass_n=20000 nest_n=100000 errors_n=10485760 ;;
 medium) fib_n=25 deep_n=200000 output_n=16 load_n=20000 pass_n=4000 nest_n=20000 errors_n=1048576 ;;
 small) fib_n=15 deep_n=10000 output_n=10 load_n=1000 pass_n=500 nest_n=1000 errors_n=10240 ;;
+esac
+# The call-heavy workloads: Ackermann's m is 3, tak runs tak(3N, 2N, N), the
+# tree-shaped ones are a recursion N deep, even/odd is N deep.
+case $sizes in
+full) ack_n=9 tak_n=7 closure_n=20 five_n=20 tree_n=21 chain_n=19 even_odd_n=1000000 ;;
+medium) ack_n=7 tak_n=5 closure_n=16 five_n=16 tree_n=17 chain_n=15 even_odd_n=200000 ;;
+small) ack_n=3 tak_n=3 closure_n=8 five_n=8 tree_n=8 chain_n=8 even_odd_n=10000 ;;
 *) die "--sizes takes full, medium or small" ;;
 esac
 
-families="fib deep output load pass_function nest errors"
+families="fib ackermann tak closure five_params tree if_chain even_odd startup deep output load pass_function nest errors"
 if [ -n "$only" ]; then
     for f in ${only//,/ }; do
         case " $families pass_integer " in *" $f "*) ;; *) die "unknown workload $f" ;; esac
@@ -82,6 +91,12 @@ for f in $families; do
     *) workloads+=" $f" ;;
     esac
 done
+
+# CPython with PYTHONUNBUFFERED=1 makes one system call per printed line. It is
+# removed here rather than by an env in front of every command, whose own
+# start-up would weigh in a time of a few milliseconds.
+python_unbuffered=${PYTHONUNBUFFERED:-}
+unset PYTHONUNBUFFERED
 
 if [ -n "$keep" ]; then
     mkdir -p "$keep"; work=$(cd "$keep" && pwd)
@@ -101,6 +116,29 @@ resize() {
 }
 thousands() { printf '%s' "$1" | sed ':a; s/\B[0-9]\{3\}\>/,&/; ta'; }
 fib_value() { awk -v n="$1" 'BEGIN { a = 1; b = 1; for (i = 2; i < n; i++) { t = a + b; a = b; b = t } printf "%d\n", b }'; }
+# What the call-heavy workloads print, computed here another way (closed forms,
+# or the same recursion memoised).
+ack_value() { awk -v n="$1" 'BEGIN { printf "%d\n", 2 ^ (n + 3) - 3 }'; }  # ack(3, n)
+tak_value() {  # tak(3n, 2n, n)
+    awk -v n="$1" '
+    function tak(x, y, z,   k) {
+        k = x "," y "," z
+        if (!(k in memo)) memo[k] = y < x ? tak(tak(x - 1, y, z), tak(y - 1, z, x), tak(z - 1, x, y)) : z
+        return memo[k]
+    }
+    BEGIN { printf "%d\n", tak(3 * n, 2 * n, n) }'
+}
+closure_value() { awk -v d="$1" 'BEGIN { printf "%d\n", 2 ^ (d + 1) - d - 2 }'; }  # the sum of d over every call
+five_value() {  # the arguments are 1, 10, 100, 1000 rotated by 1 to the left or the right at each level
+    awk -v d="$1" '
+    function five(d, r,   k) {
+        k = d "," r
+        if (!(k in memo)) memo[k] = d ? five(d - 1, (r + 1) % 4) + five(d - 1, (r + 3) % 4) : v[r] - v[(r + 3) % 4]
+        return memo[k]
+    }
+    BEGIN { v[0] = 1; v[1] = 10; v[2] = 100; v[3] = 1000; printf "%d\n", five(d, 0) }'
+}
+tree_value() { awk -v d="$1" 'BEGIN { printf "%d\n", 2 ^ (d + 1) - 1 }'; }  # the number of calls
 
 # prepare W: writes W.vlk (and W.py, W.lua where there is a peer) and the
 # expected standard output W.expect into $work; sets label, size (the size
@@ -117,6 +155,38 @@ prepare() {
         n=$deep_n label="deep $(thousands "$n")"
         for x in vlk py lua; do resize deep.$x 1000000 "$n" "$work/deep.$x"; done
         echo "$n" > "$work/deep.expect" ;;
+    ackermann)
+        n=$ack_n label="ackermann(3, $n)"
+        for x in vlk py lua; do resize ackermann.$x 9 "$n" "$work/ackermann.$x"; done
+        ack_value "$n" > "$work/ackermann.expect" ;;
+    tak)
+        n=$tak_n label="tak($((3 * n)), $((2 * n)), $n) with less"
+        for x in vlk py lua; do resize tak.$x 7 "$n" "$work/tak.$x"; done
+        tak_value "$n" > "$work/tak.expect" ;;
+    closure)
+        n=$closure_n label="closure per call, depth $n"
+        for x in vlk py lua; do resize closure.$x 20 "$n" "$work/closure.$x"; done
+        closure_value "$n" > "$work/closure.expect" ;;
+    five_params)
+        n=$five_n label="five parameters, depth $n"
+        for x in vlk py lua; do resize five_params.$x 20 "$n" "$work/five_params.$x"; done
+        five_value "$n" > "$work/five_params.expect" ;;
+    tree)
+        n=$tree_n label="tree 2^$((n + 1)) calls"
+        for x in vlk py lua; do resize tree.$x 21 "$n" "$work/tree.$x"; done
+        tree_value "$n" > "$work/tree.expect" ;;
+    if_chain)
+        n=$chain_n label="if_chain of 20, depth $n"
+        for x in vlk py lua; do resize if_chain.$x 19 "$n" "$work/if_chain.$x"; done
+        echo $((1 << n)) > "$work/if_chain.expect" ;;
+    even_odd)
+        n=$even_odd_n label="even/odd 4 x $(thousands "$n")"
+        for x in vlk py lua; do resize even_odd.$x 1000000 "$n" "$work/even_odd.$x"; done
+        echo 2 > "$work/even_odd.expect" ;;  # even(n) + odd(n) + even(n + 1) + odd(n + 1)
+    startup)
+        n=0 label="start-up (puts(\"hi\"))"
+        cp "$here/workloads/startup.vlk" "$here/workloads/startup.py" "$here/workloads/startup.lua" "$work/"
+        echo hi > "$work/startup.expect" ;;
     output)
         n=$output_n label="output 2^$n lines"
         for x in vlk py lua; do resize output.$x 20 "$n" "$work/output.$x"; done
@@ -167,16 +237,15 @@ argv_for() {
     before) argv=("$baseline" "$work/$w.vlk") ;;
     python3) argv=("$python" "$work/$w.py") ;;
     lua5.4) argv=("$lua" "$work/$w.lua") ;;
+    luajit) argv=("$luajit" -joff "$work/$w.lua") ;;
     esac
-    case $1 in python3 | lua5.4) [ -z "$peer_args" ] || argv+=("$peer_args") ;; esac
-    # CPython with PYTHONUNBUFFERED=1 makes one system call per printed line.
-    argv=(env -u PYTHONUNBUFFERED "${argv[@]}")
+    case $1 in python3 | lua5.4 | luajit) [ -z "$peer_args" ] || argv+=("$peer_args") ;; esac
 }
 has_program() {  # has_program ENGINE W
     case $1 in
     velk | before) return 0 ;;
     python3) [ -f "$work/$2.py" ] ;;
-    lua5.4) [ -f "$work/$2.lua" ] ;;
+    lua5.4 | luajit) [ -f "$work/$2.lua" ] ;;
     esac
 }
 
@@ -289,7 +358,7 @@ fi
 notes=()
 note() { notes+=("$*"); }
 
-[ -z "${PYTHONUNBUFFERED:-}" ] || note "PYTHONUNBUFFERED is set here; every program runs with it removed (env -u PYTHONUNBUFFERED)."
+[ -z "$python_unbuffered" ] || note "PYTHONUNBUFFERED is set here; every program runs with it removed."
 
 hyperfine=${VELK_BENCH_HYPERFINE-$(command -v hyperfine || true)}
 [ -n "$hyperfine" ] || note "hyperfine is missing: each time is a single run, not a median (apt-get install hyperfine)."
@@ -304,7 +373,12 @@ engines="velk"
 [ -z "$baseline" ] || engines+=" before"
 if [ -x "$python" ]; then engines+=" python3"; else note "python3: $python not found, column skipped (set VELK_BENCH_PYTHON)."; python=""; fi
 if [ -n "$lua" ] && [ -x "$lua" ]; then engines+=" lua5.4"; else note "lua5.4: not found, column skipped (set VELK_BENCH_LUA)."; lua=""; fi
-for p in $python $lua; do
+# LuaJIT's interpreter alone (-joff), for scale; its column appears only where
+# it is installed.
+luajit=${VELK_BENCH_LUAJIT-$(command -v luajit || true)}
+[ -z "$luajit" ] || luajit=$(readlink -f "$luajit")
+if [ -n "$luajit" ] && [ -x "$luajit" ]; then engines+=" luajit"; else luajit=""; fi
+for p in $python $lua $luajit; do
     [ "$(head -c 2 "$p")" != "#!" ] || note "$p is a script, not a binary: its own startup is in every time."
 done
 
@@ -323,15 +397,18 @@ run_hyperfine() {  # run_hyperfine ENGINE W KEY: sets T[KEY] from a median
     if [ -z "$hyperfine" ]; then T[$key]=$check_time last_runs=1; return; fi
     if [ -z "$r" ]; then
         # A command that takes minutes is not run again: its checked run is the time.
-        r=$(awk -v t="$check_time" 'BEGIN { print (t < 0.2) ? 10 : (t < 2) ? 5 : (t < 15) ? 3 : (t < 60) ? 2 : 0 }')
+        r=$(awk -v t="$check_time" 'BEGIN { print (t < 0.02) ? 30 : (t < 0.2) ? 10 : (t < 2) ? 5 : (t < 15) ? 3 : (t < 60) ? 2 : 0 }')
         if [ "$r" = 0 ]; then T[$key]=$check_time last_runs=1; return; fi
         awk -v t="$check_time" 'BEGIN { exit !(t < 2) }' && warm=1
     fi
     argv_for "$engine" "$w"
     for a in "${argv[@]}"; do cmd+="'${a//\'/\'\\\'\'}' "; done
     last_runs=$r
-    if "$hyperfine" --style basic --output=pipe --warmup "$warm" --runs "$r" \
-        --export-json "$work/$key.json" -n "$key" "$cmd 2>/dev/null" >> "$work/hyperfine.log" 2>&1; then
+    # No shell (-N): hyperfine would subtract its start-up, measured apart, and
+    # that noise is as large as a start-up time. --output=pipe sends standard
+    # output through a pipe and standard error to /dev/null.
+    if "$hyperfine" -N --style basic --output=pipe --warmup "$warm" --runs "$r" \
+        --export-json "$work/$key.json" -n "$key" "$cmd" >> "$work/hyperfine.log" 2>&1; then
         T[$key]=$(sed -n 's/^ *"median": *\([0-9.eE+-]*\),*$/\1/p' "$work/$key.json" | head -n 1)
     else
         T[$key]=failed
@@ -409,10 +486,15 @@ for w in $workloads; do
             else echo "$(fmt_time "${T[$w,$e]}") (median of $last_runs; first run $(fmt_time "$check_time"))" >&2; fi
         else
             echo "failed: $check_msg" >&2
-            if [ $w = deep ] && { [ $e = python3 ] || [ $e = lua5.4 ]; }; then
+            if [ $w = deep ] && { [ $e = python3 ] || [ $e = lua5.4 ] || [ $e = luajit ]; }; then
                 T[$w,$e]=skipped
                 note "$e fails the deep workload at $(thousands "$deep_n") levels: ${check_msg%%$'\n'*}"
                 probe_deep "$e"
+            elif [ $e = python3 ] || [ $e = lua5.4 ] || [ $e = luajit ]; then
+                # A peer that cannot run a workload (a stack or recursion limit)
+                # is left out of the ratios, and the note says why.
+                case $check_msg in exit*) T[$w,$e]=skipped ;; *) T[$w,$e]=wrong ;; esac
+                note "$e, $label: $check_msg"
             else
                 case $check_msg in exit*) T[$w,$e]=failed ;; *) T[$w,$e]=wrong ;; esac
                 note "$e, $label: $check_msg"
@@ -430,8 +512,9 @@ echo "velk:    $velk"
 [ -z "$baseline" ] || echo "before:  $baseline"
 [ -z "$python" ] || echo "python3: $python ($("$python" -c 'import sys; print(sys.version.split()[0])'))"
 [ -z "$lua" ] || echo "lua5.4:  $lua ($("$lua" -v 2>&1 | awk '{ print $2 }'))"
+[ -z "$luajit" ] || echo "luajit:  $luajit -joff ($("$luajit" -v 2>&1 | awk '{ print $2 }'), its interpreter with the compiler off)"
 if [ -n "$hyperfine" ]; then
-    echo "times:   hyperfine medians (${runs:-10, 5, 3 or 2} runs after a checked first run, which alone is the time past a minute), standard output through a pipe, standard error to /dev/null"
+    echo "times:   hyperfine medians (${runs:-30, 10, 5, 3 or 2} runs after a checked first run, which alone is the time past a minute), no shell, standard output through a pipe, standard error to /dev/null"
 fi
 echo "memory:  velk's $memory_how"
 echo
@@ -439,8 +522,10 @@ cols=("workload" "velk")
 [ -z "$baseline" ] || cols+=("before" "before/velk")
 [ -z "$python" ] || cols+=("python3")
 [ -z "$lua" ] || cols+=("lua5.4")
+[ -z "$luajit" ] || cols+=("luajit -joff")
 [ -z "$python" ] || cols+=("velk/python3")
 [ -z "$lua" ] || cols+=("velk/lua5.4")
+[ -z "$luajit" ] || cols+=("velk/luajit")
 cols+=("velk peak")
 [ -z "$baseline" ] || cols+=("before peak")
 row() { printf '%-30s' "$1"; shift; printf ' %12s' "$@"; printf '\n'; }
@@ -450,8 +535,10 @@ for w in $workloads; do
     [ -z "$baseline" ] || cells+=("$(fmt_time "${T[$w,before]:-}")" "$(fmt_ratio "${T[$w,before]:-}" "${T[$w,velk]:-}")")
     [ -z "$python" ] || cells+=("$(fmt_time "${T[$w,python3]:-}")")
     [ -z "$lua" ] || cells+=("$(fmt_time "${T[$w,lua5.4]:-}")")
+    [ -z "$luajit" ] || cells+=("$(fmt_time "${T[$w,luajit]:-}")")
     [ -z "$python" ] || cells+=("$(fmt_ratio "${T[$w,velk]:-}" "${T[$w,python3]:-}")")
     [ -z "$lua" ] || cells+=("$(fmt_ratio "${T[$w,velk]:-}" "${T[$w,lua5.4]:-}")")
+    [ -z "$luajit" ] || cells+=("$(fmt_ratio "${T[$w,velk]:-}" "${T[$w,luajit]:-}")")
     cells+=("$(fmt_mem "${M[$w,velk]:-}")")
     [ -z "$baseline" ] || cells+=("$(fmt_mem "${M[$w,before]:-}")")
     row "${cells[@]}"
