@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace velk::cli {
 namespace {
@@ -52,6 +53,25 @@ std::optional<double> parse_seconds(const std::string& text) {
     return seconds;
 }
 
+// --format [-w | -l] FILE...: the arguments after --format. Without -w or
+// -l exactly one script; -w rewrites files, so not standard input.
+options parse_format_arguments(int argc, const char* const* argv, int next, options read) {
+    read.what = action::format;
+    if (next < argc && (std::string_view(argv[next]) == "-w" || std::string_view(argv[next]) == "-l")) {
+        read.formatting = std::string_view(argv[next]) == "-w" ? format_output::rewrite : format_output::list;
+        ++next;
+    }
+    if (next < argc && std::string_view(argv[next]) == "--") ++next;
+    for (; next < argc; ++next) read.format_paths.emplace_back(argv[next]);
+    const std::vector<std::string>& paths = read.format_paths;
+    if (paths.empty()) return usage_error(std::move(read));
+    if (read.formatting == format_output::print && paths.size() != 1) return usage_error(std::move(read));
+    for (const std::string& path : paths)
+        if (path.empty() || (path == "-" && read.formatting == format_output::rewrite))
+            return usage_error(std::move(read));
+    return read;
+}
+
 }  // namespace
 
 options parse_command_line(int argc, const char* const* argv) {
@@ -74,6 +94,10 @@ options parse_command_line(int argc, const char* const* argv) {
         if (argument == "-v" || argument == "--version") {
             read.what = action::version;
             return read;
+        }
+        if (argument == "--format") {
+            if (next != 1) return usage_error(std::move(read));
+            return parse_format_arguments(argc, argv, next + 1, std::move(read));
         }
         if (argument == "--check") {
             check = true;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "cli/command_line.h"
+#include "cli/format_files.h"
 #include "cli/help_text.h"
 #include "cli/interactive.h"
 #include "cli/run_modes.h"
@@ -39,6 +40,7 @@ int carry_out(const options& given, velk::console& streams) {
     case action::help: streams.output().write(help_text(given.program)); return 0;
     case action::version: streams.output().write(version_line()); return 0;
     case action::usage_error: streams.output().write(usage_line(given.program)); return 1;
+    case action::format: return format_files(given, streams);
     case action::run:
     case action::check:
     case action::interactive: break;

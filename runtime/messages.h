@@ -82,5 +82,13 @@ inline std::string cannot_open_script(std::string_view path) {
 inline std::string cannot_write_output(std::string_view reason) {
     return "Fatal error: cannot write output (" + std::string(reason) + ")\n";
 }
+// velk --format's lines about the files it reads and rewrites (cli/format_files.cpp),
+// to standard error, with the system's reason.
+inline std::string cannot_read_for_format(std::string_view path, std::string_view reason) {
+    return "Fatal error reading file \"" + std::string(path) + "\" (" + std::string(reason) + ")\n";
+}
+inline std::string cannot_rewrite_for_format(std::string_view path, std::string_view reason) {
+    return "Fatal error rewriting file \"" + std::string(path) + "\" (" + std::string(reason) + ")\n";
+}
 
 }  // namespace velk::messages
