@@ -5,12 +5,15 @@
 // widths computed once, so the whole is written in one pass.
 #include "format/layout_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/stack_guard.h"
 
 namespace velk::format {
 namespace {
+
+std::size_t deeper(std::size_t indent) { return std::min(indent + indent_width, deepest_indent); }
 
 class layout_writer {
 public:
@@ -104,7 +107,7 @@ void layout_writer::statements(const piece& block, std::size_t indent) {
 void layout_writer::broken_block(const piece& block, std::size_t indent) {
     append("{\n");
     line_start_ = out_.size();
-    statements(block, indent + indent_width);
+    statements(block, deeper(indent));
     out_.append(indent, ' ');
     out_ += '}';
 }
@@ -114,8 +117,8 @@ void layout_writer::broken_call(const piece& call, std::size_t indent) {
     append(call.text);
     append("(");
     for (const piece& argument : call.parts) {
-        new_line(indent + indent_width);
-        write(argument, indent + indent_width);
+        new_line(deeper(indent));
+        write(argument, deeper(indent));
         append(",");
     }
     new_line(indent);
