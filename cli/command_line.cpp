@@ -99,6 +99,12 @@ options parse_command_line(int argc, const char* const* argv) {
             if (next != 1) return usage_error(std::move(read));
             return parse_format_arguments(argc, argv, next + 1, std::move(read));
         }
+        if (argument == "--lsp") {
+            // The editor talks to it through the standard streams: nothing
+            // else goes with it.
+            read.what = next == 1 && argc == 2 ? action::lsp : action::usage_error;
+            return read;
+        }
         if (argument == "--check") {
             check = true;
         } else if (argument == "--locate") {

@@ -14,6 +14,7 @@ enum class action {
     run,          // run the script and print its value
     check,        // --check: parse only and report syntax errors
     format,       // --format: write scripts in the canonical layout
+    lsp,          // --lsp: serve the language server protocol on standard input and output
     interactive,  // -i: interactive mode, after the script if one is given
     help,         // -h, --help
     version,      // -v, --version

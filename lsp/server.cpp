@@ -1,0 +1,407 @@
+// velk language server: the dispatcher. Messages are handled in order on
+// the calling thread; checks and runs happen on the worker. The protocol's
+// lifecycle: requests before "initialize" get ServerNotInitialized, requests
+// after "shutdown" get InvalidRequest, and "exit" ends the server with 0
+// after a shutdown, 1 without one.
+#include "lsp/server.h"
+
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "format/formatter.h"
+#include "lsp/diagnostic_worker.h"
+#include "lsp/documents.h"
+#include "lsp/language_features.h"
+#include "lsp/message_stream.h"
+
+namespace velk::lsp {
+namespace {
+
+using json = nlohmann::json;
+
+// JSON-RPC and LSP error codes.
+constexpr int parse_error = -32700;
+constexpr int invalid_request = -32600;
+constexpr int method_not_found = -32601;
+constexpr int invalid_params = -32602;
+constexpr int internal_error = -32603;
+constexpr int server_not_initialized = -32002;
+constexpr int request_cancelled = -32800;
+
+// DiagnosticSeverity and MessageType.
+constexpr int severity_error = 1;
+constexpr int severity_warning = 2;
+constexpr int severity_information = 3;
+constexpr int severity_hint = 4;
+constexpr int message_error = 1;
+constexpr int message_info = 3;
+
+// A request whose parameters are not what the method takes.
+struct bad_params {
+    std::string why;
+};
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+class server {
+public:
+    server(int input, int output, const server_settings& settings)
+        : settings_(settings), reader_(input, settings.largest_message), writer_(output),
+          worker_([this](const document_job& job, const job_results& results) { publish(job, results); },
+                  settings.limits, settings.pause) {}
+
+    int serve() {
+        while (std::optional<std::vector<frame>> batch = reader_.read_batch()) {
+            std::vector<json> messages;
+            std::set<std::string> cancelled;
+            for (frame& item : *batch) {
+                if (!item.framing_error.empty()) {
+                    log_error("malformed framing: " + item.framing_error);
+                    continue;
+                }
+                json message = json::parse(item.body, nullptr, false);
+                if (message.is_discarded()) {
+                    log_error("a message that is not JSON (" + std::to_string(item.body.size()) + " bytes)");
+                    respond_error(nullptr, parse_error, "velk: the message is not JSON");
+                    continue;
+                }
+                if (message.is_object() && message.value("method", "") == "$/cancelRequest" &&
+                    message.contains("params") && message["params"].is_object() && message["params"].contains("id"))
+                    cancelled.insert(message["params"]["id"].dump());
+                messages.push_back(std::move(message));
+            }
+            for (const json& message : messages) {
+                handle(message, cancelled);
+                if (exit_status_) return *exit_status_;
+            }
+        }
+        return shut_down_ ? 0 : 1;
+    }
+
+private:
+    void send(const json& message) { writer_.send(message.dump(-1, ' ', false, json::error_handler_t::replace)); }
+    void respond(const json& id, json result) { send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}); }
+    void respond_error(const json& id, int code, const std::string& text) {
+        send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", text}}}});
+    }
+    void notify(const std::string& method, json params) {
+        send({{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});
+    }
+    void log(int type, const std::string& text) { notify("window/logMessage", {{"type", type}, {"message", text}}); }
+    void log_error(const std::string& text) {
+        std::fprintf(stderr, "velk --lsp: %s\n", text.c_str());
+        std::fflush(stderr);
+        log(message_error, "velk: " + text);
+    }
+
+    void handle(const json& message, const std::set<std::string>& cancelled) {
+        if (!message.is_object() || !message.contains("method") || !message["method"].is_string()) {
+            // A response from the client (to nothing we asked) is dropped.
+            if (message.is_object() && message.contains("id") &&
+                (message.contains("result") || message.contains("error")))
+                return;
+            log_error("a message that is neither a request nor a notification");
+            const json id = message.is_object() && message.contains("id") && valid_id(message["id"]) ? message["id"]
+                                                                                                     : json(nullptr);
+            respond_error(id, invalid_request, "velk: not a request or a notification");
+            return;
+        }
+        const std::string method = message["method"];
+        const bool is_request = message.contains("id");
+        if (is_request && !valid_id(message["id"])) {
+            log_error("a request whose id is neither a number nor a string");
+            respond_error(nullptr, invalid_request, "velk: the id must be a number or a string");
+            return;
+        }
+        const json id = is_request ? message["id"] : json(nullptr);
+        const json params = message.contains("params") ? message["params"] : json::object();
+        if (method == "exit") {
+            exit_status_ = shut_down_ ? 0 : 1;
+            return;
+        }
+        if (is_request && cancelled.contains(id.dump())) {
+            respond_error(id, request_cancelled, "velk: cancelled");
+            return;
+        }
+        if (!initialized_ && method != "initialize") {
+            if (is_request) respond_error(id, server_not_initialized, "velk: initialize first");
+            return;
+        }
+        if (shut_down_) {
+            if (is_request) respond_error(id, invalid_request, "velk: the server is shut down");
+            return;
+        }
+        try {
+            if (is_request)
+                answer(id, method, params);
+            else
+                take_notification(method, params);
+        } catch (const bad_params& bad) {
+            if (is_request)
+                respond_error(id, invalid_params, "velk: " + bad.why);
+            else
+                log_error(method + ": " + bad.why);
+        } catch (const json::exception& e) {
+            if (is_request)
+                respond_error(id, invalid_params, std::string("velk: invalid parameters: ") + e.what());
+            else
+                log_error(method + ": invalid parameters: " + e.what());
+        } catch (const std::bad_alloc&) {
+            if (is_request) respond_error(id, internal_error, "velk: out of memory");
+            log_error(method + ": out of memory");
+        } catch (const std::exception& e) {
+            if (is_request) respond_error(id, internal_error, std::string("velk: ") + e.what());
+            log_error(method + ": " + e.what());
+        }
+    }
+
+    static bool valid_id(const json& id) { return id.is_number_integer() || id.is_string(); }
+
+    void answer(const json& id, const std::string& method, const json& params) {
+        if (method == "initialize") return respond(id, initialize(params));
+        if (method == "shutdown") {
+            shut_down_ = true;
+            return respond(id, nullptr);
+        }
+        if (method == "textDocument/hover") {
+            auto [doc, offset] = place_of(params);
+            return respond(id, hover(doc, offset, encoding_));
+        }
+        if (method == "textDocument/definition") {
+            auto [doc, offset] = place_of(params);
+            return respond(id, definition(doc, uri_of(params), offset, encoding_));
+        }
+        if (method == "textDocument/documentSymbol")
+            return respond(id, document_symbols(open_document(params), encoding_));
+        if (method == "textDocument/completion") {
+            auto [doc, offset] = place_of(params);
+            return respond(id, completion(doc, offset));
+        }
+        if (method == "textDocument/formatting") return respond(id, format(open_document(params)));
+        respond_error(id, method_not_found, "velk: no method " + method);
+    }
+
+    void take_notification(const std::string& method, const json& params) {
+        if (method == "initialized" || method.starts_with("$/")) return;
+        if (method == "textDocument/didOpen") {
+            const json& item = params.at("textDocument");
+            const std::string uri = item.at("uri");
+            auto [it, fresh] = documents_.insert_or_assign(
+                uri, document(item.at("text").get<std::string>(), item.value("version", 0LL)));
+            (void)fresh;
+            check(uri, it->second);
+            return;
+        }
+        if (method == "textDocument/didChange") {
+            const std::string uri = uri_of(params);
+            const auto found = documents_.find(uri);
+            if (found == documents_.end()) throw bad_params{"no open document " + uri};
+            const json& changes = params.at("contentChanges");
+            if (!changes.is_array() || changes.empty()) throw bad_params{"no contentChanges"};
+            // Full sync: the last change holds the whole text.
+            const json& last = changes.back();
+            if (last.contains("range")) throw bad_params{"a change of a range; this server takes whole texts"};
+            const long long version = params.at("textDocument").value("version", found->second.version() + 1);
+            found->second = document(last.at("text").get<std::string>(), version);
+            check(uri, found->second);
+            return;
+        }
+        if (method == "textDocument/didClose") {
+            const std::string uri = uri_of(params);
+            if (documents_.erase(uri) == 0) throw bad_params{"no open document " + uri};
+            worker_.forget(uri);
+            notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}});
+            return;
+        }
+        if (method == "textDocument/didSave") return;
+        if (method == "workspace/didChangeConfiguration") {
+            const json& settings = params.value("settings", json::object());
+            if (settings.is_object() && settings.contains("velk") && settings["velk"].is_object() &&
+                settings["velk"].contains("run") && settings["velk"]["run"].is_boolean()) {
+                run_enabled_ = settings["velk"]["run"];
+                for (auto& [uri, doc] : documents_) check(uri, doc);
+            }
+            return;
+        }
+        log(message_info, "velk: notification " + method + " ignored");
+    }
+
+    json initialize(const json& params) {
+        initialized_ = true;
+        const json& capabilities = params.value("capabilities", json::object());
+        auto offers_utf8 = [](const json& list) {
+            if (!list.is_array()) return false;
+            for (const json& name : list)
+                if (name == "utf-8") return true;
+            return false;
+        };
+        bool clangd_style = false;
+        if (capabilities.contains("general") && capabilities["general"].is_object() &&
+            offers_utf8(capabilities["general"].value("positionEncodings", json::array())))
+            encoding_ = position_encoding::utf8;
+        else if (offers_utf8(capabilities.value("offsetEncoding", json::array()))) {
+            encoding_ = position_encoding::utf8;
+            clangd_style = true;
+        }
+        const json& options = params.value("initializationOptions", json::object());
+        if (options.is_object() && options.contains("run") && options["run"].is_boolean())
+            run_enabled_ = options["run"];
+        const std::string encoding_name = encoding_ == position_encoding::utf8 ? "utf-8" : "utf-16";
+        json result = {{"capabilities",
+                        {{"positionEncoding", encoding_name},
+                         {"textDocumentSync", {{"openClose", true}, {"change", 1}}},
+                         {"hoverProvider", true},
+                         {"definitionProvider", true},
+                         {"documentSymbolProvider", true},
+                         {"completionProvider", json::object()},
+                         {"documentFormattingProvider", true}}},
+                       {"serverInfo", {{"name", "velk"}, {"version", settings_.version}}}};
+        // Clients that name it as clangd's extension (Neovim before 0.9).
+        if (clangd_style) result["offsetEncoding"] = encoding_name;
+        return result;
+    }
+
+    static std::string uri_of(const json& params) {
+        if (!params.is_object() || !params.contains("textDocument")) throw bad_params{"no textDocument"};
+        return params["textDocument"].at("uri").get<std::string>();
+    }
+    document& open_document(const json& params) {
+        const std::string uri = uri_of(params);
+        const auto found = documents_.find(uri);
+        if (found == documents_.end()) throw bad_params{"no open document " + uri};
+        return found->second;
+    }
+    std::pair<document&, std::size_t> place_of(const json& params) {
+        document& doc = open_document(params);
+        const json& position = params.at("position");
+        const protocol_position at{position.at("line").get<std::uint32_t>(),
+                                   position.at("character").get<std::uint32_t>()};
+        return {doc, doc.lines().offset_of(at, encoding_)};
+    }
+
+    void check(const std::string& uri, document& doc) {
+        worker_.schedule({uri, doc.text(), doc.version(), run_enabled_});
+    }
+
+    // Where a diagnostic placed at `offset` ends: over the name there, or
+    // over one character.
+    static std::size_t end_of_fault(const std::string& text, std::size_t offset) {
+        if (offset >= text.size()) return offset;
+        std::size_t end = offset;
+        while (end < text.size() && is_letter(text[end])) ++end;
+        if (end > offset) return end;
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        return end;
+    }
+
+    // Runs on the worker's thread; uses nothing of the dispatcher's but the
+    // writer and the encoding, fixed at initialize.
+    void publish(const document_job& job, const job_results& results) {
+        const std::string& text = *job.text;
+        const line_index lines(text);
+        json diagnostics = json::array();
+        auto add = [&](const std::vector<finding>& findings, const char* source) {
+            for (const finding& found : findings) {
+                const std::size_t begin = found.where.line == 0 ? 0 : lines.offset_of(found.where);
+                const std::size_t end = found.where.line == 0 ? 0 : end_of_fault(text, begin);
+                diagnostics.push_back(
+                    {{"range", protocol_range(lines, begin, end, encoding_)},
+                     {"severity", found.kind == finding_kind::warning ? severity_warning : severity_error},
+                     {"source", source},
+                     {"message", found.message}});
+            }
+        };
+        auto more = [&](std::size_t dropped, const char* source) {
+            if (dropped == 0) return;
+            diagnostics.push_back({{"range", protocol_range(lines, 0, 0, encoding_)},
+                                   {"severity", severity_information},
+                                   {"source", source},
+                                   {"message", std::to_string(dropped) + " more lines not shown"}});
+        };
+        add(results.check.findings, "velk");
+        more(results.check.dropped, "velk");
+        if (results.run) {
+            const run_outcome& run = *results.run;
+            add(run.findings, "velk run");
+            more(run.dropped, "velk run");
+            std::string summary = run_summary(run);
+            // The value is shown at the end of the script's last line.
+            std::size_t last = text.size();
+            while (last > 0 && (text[last - 1] == ' ' || text[last - 1] == '\t' || text[last - 1] == '\n' ||
+                                text[last - 1] == '\r'))
+                --last;
+            diagnostics.push_back({{"range", protocol_range(lines, last, last, encoding_)},
+                                   {"severity", severity_hint},
+                                   {"source", "velk run"},
+                                   {"message", summary}});
+            log(message_info, "velk run of " + job.uri + ": " + summary);
+        }
+        notify("textDocument/publishDiagnostics",
+               {{"uri", job.uri}, {"version", job.version}, {"diagnostics", std::move(diagnostics)}});
+    }
+
+    std::string run_summary(const run_outcome& run) const {
+        std::string summary;
+        switch (run.stopped) {
+        case velk::stop_reason::none:
+            summary = run.value_text.empty() ? "value: nothing" : "value: " + run.value_text;
+            break;
+        case velk::stop_reason::time_limit:
+            summary =
+                "stopped after " + std::to_string(settings_.limits.seconds).substr(0, 4) + " s (the editor's limit)";
+            break;
+        case velk::stop_reason::out_of_memory:
+            summary = "stopped at " + std::to_string(settings_.limits.memory >> 20) + " MiB (the editor's limit)";
+            break;
+        case velk::stop_reason::stack_overflow: summary = "stopped: stack overflow"; break;
+        case velk::stop_reason::interrupted: summary = "stopped"; break;
+        }
+        if (run.output_total > 0) {
+            summary += "\noutput:\n" + run.output;
+            if (run.output.size() < run.output_total)
+                summary += "(" + std::to_string(run.output_total - run.output.size()) + " more bytes)";
+            while (!summary.empty() && summary.back() == '\n') summary.pop_back();
+        }
+        return summary;
+    }
+
+    // The whole text replaced by its formatted form; no edits when it is
+    // formatted already. A script with syntax errors is left alone (its
+    // errors are already shown): null, and a log line, not an error that a
+    // format-on-save would pop up at every save.
+    json format(document& doc) {
+        const velk::format::format_result formatted = velk::format::format_script(*doc.text(), "doc");
+        if (!formatted.formatted) {
+            log(message_info, "velk: not formatted: the script has syntax errors");
+            return nullptr;
+        }
+        if (formatted.text == *doc.text()) return json::array();
+        const line_index& lines = doc.lines();
+        return json::array(
+            {{{"range", protocol_range(lines, 0, doc.text()->size(), encoding_)}, {"newText", formatted.text}}});
+    }
+
+    server_settings settings_;
+    message_reader reader_;
+    message_writer writer_;
+    document_store documents_;
+    position_encoding encoding_ = position_encoding::utf16;
+    bool run_enabled_ = true;
+    bool initialized_ = false;
+    bool shut_down_ = false;
+    std::optional<int> exit_status_;
+    // Last: its thread stops before the rest goes.
+    diagnostic_worker worker_;
+};
+
+}  // namespace
+
+int serve(int input, int output, const server_settings& settings) {
+    server one(input, output, settings);
+    return one.serve();
+}
+
+}  // namespace velk::lsp
