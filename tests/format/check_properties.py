@@ -10,7 +10,8 @@ too), the examples and generated programs (tests/differential/generate.py):
 
     check_properties.py VELK ROOT [GENERATED [FIRST_SEED]]
 
-ROOT is the source tree. GENERATED programs (default 1000) start at
+ROOT is the source tree. GENERATED programs that format (default 1000; those with syntax errors are
+checked too, besides) start at
 FIRST_SEED (default: from the clock, printed, so that each run covers new
 programs and a failure can be run again).
 """
@@ -30,7 +31,7 @@ def run(argv, stdin=b""):
 
 
 def check(velk, name, source, stdin, work):
-    """The faults found in one script, as lines."""
+    """The faults found in one script, as lines, and whether it was formatted."""
     path = os.path.join(work, "script.vlk")
     with open(path, "wb") as f:
         f.write(source)
@@ -38,9 +39,9 @@ def check(velk, name, source, stdin, work):
     if status != 0:
         check_status, check_out, check_err = run([velk, "--check", path])
         if status == 1 and formatted == b"" and check_status == 1 and errors == check_err:
-            return []
+            return [], False
         return ["%s: --format status %d, --check status %d; --format wrote %r and %r, --check %r"
-                % (name, status, check_status, formatted[:200], errors[:200], check_err[:200])]
+                % (name, status, check_status, formatted[:200], errors[:200], check_err[:200])], False
     faults = []
     formatted_path = os.path.join(work, "formatted.vlk")
     with open(formatted_path, "wb") as f:
@@ -54,7 +55,7 @@ def check(velk, name, source, stdin, work):
                        ("standard error", before[2], after[2])):
         if a != b:
             faults.append("%s: formatted script differs in %s: %r, then %r" % (name, what, a, b)[:500])
-    return faults
+    return faults, True
 
 
 def corpus(root):
@@ -88,21 +89,31 @@ def main():
     sys.path.insert(0, os.path.join(root, "tests", "differential"))
     import generate  # noqa: E402
 
-    cases = list(corpus(root))
-    cases += [("generated seed %d" % seed, generate.program_bytes(seed), b"") for seed in range(first, first + count)]
-    print("%d scripts, generated from seed %d to %d" % (len(cases), first, first + count - 1))
-
     def one(case):
         with tempfile.TemporaryDirectory() as work:
             return check(velk, case[0], case[1], case[2], work)
+
+    # Many generated programs hold syntax errors on purpose; they are checked
+    # too, but COUNT is the number of programs that were formatted.
+    formatted, seed, faults = 0, first, []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        while formatted < count:
+            batch = [("generated seed %d" % s, generate.program_bytes(s), b"") for s in range(seed, seed + 200)]
+            seed += len(batch)
+            for found, was_formatted in pool.map(one, batch):
+                faults += found
+                formatted += was_formatted
+    print("%d generated programs formatted, seeds %d to %d" % (formatted, first, seed - 1))
+
+    cases = list(corpus(root))
 
     # The deep and large cases take much memory: one at a time, after the rest.
     alone = [case for case in cases if case[0].startswith(("tests/golden/limit/", "tests/golden/files/"))]
     together = [case for case in cases if case not in alone]
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        faults = [fault for found in pool.map(one, together) for fault in found]
+        faults += [fault for found, _ in pool.map(one, together) for fault in found]
     for case in alone:
-        faults += one(case)
+        faults += one(case)[0]
     for fault in faults:
         print(fault)
     print("%d faults" % len(faults))
