@@ -7,8 +7,8 @@
 
 namespace velk::lsp {
 
-diagnostic_worker::diagnostic_worker(publisher publish, run_limits limits, std::chrono::milliseconds pause)
-    : publish_(std::move(publish)), limits_(limits), pause_(pause), thread_([this] { work(); }) {}
+diagnostic_worker::diagnostic_worker(publisher publish, std::chrono::milliseconds pause)
+    : publish_(std::move(publish)), pause_(pause), thread_([this] { work(); }) {}
 
 diagnostic_worker::~diagnostic_worker() {
     {
@@ -91,11 +91,11 @@ void diagnostic_worker::work() {
         // this version's diagnostics, not the server.
         try {
             job_results results;
-            results.check = check_document(*job.text, limits_, hooks);
+            results.check = check_document(*job.text, job.limits, hooks);
             if (!is_current(job)) continue;
             publish_(job, results);
             if (!job.run) continue;
-            results.run = run_document(*job.text, limits_, hooks);
+            results.run = run_document(*job.text, job.limits, hooks);
             if (!is_current(job)) continue;
             publish_(job, results);
         } catch (const std::exception& e) {

@@ -25,6 +25,7 @@ struct document_job {
     std::shared_ptr<const std::string> text;
     long long version = 0;
     bool run = true;  // also run it, not only check it
+    run_limits limits;
 };
 
 struct job_results {
@@ -35,7 +36,7 @@ struct job_results {
 class diagnostic_worker {
 public:
     using publisher = std::function<void(const document_job&, const job_results&)>;
-    diagnostic_worker(publisher publish, run_limits limits, std::chrono::milliseconds pause);
+    diagnostic_worker(publisher publish, std::chrono::milliseconds pause);
     ~diagnostic_worker();
     diagnostic_worker(const diagnostic_worker&) = delete;
     diagnostic_worker& operator=(const diagnostic_worker&) = delete;
@@ -52,7 +53,6 @@ private:
     void interrupt_if_working_on(const std::string& uri);
 
     publisher publish_;
-    run_limits limits_;
     std::chrono::milliseconds pause_;
 
     std::mutex mutex_;

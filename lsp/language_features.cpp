@@ -42,10 +42,11 @@ std::string describe(document& doc, const outline::name_use& binding) {
     if (binding.kind == outline::use_kind::parameter) {
         const outline::name_use* function = definition_of(names, binding);
         text += "a parameter";
-        if (function) text += " of `" + function->name + " = " + parameter_list(names, *function) + "{...}`";
+        if (function)
+            text += " of `" + std::string(function->name) + " = " + parameter_list(names, *function) + "{...}`";
         return text;
     }
-    text += "`" + binding.name + " = ";
+    text += "`" + std::string(binding.name) + " = ";
     text += binding.defines_function ? parameter_list(names, binding) + "{...}`" : "...`";
     text += binding.block == 0 ? " in the script's block" : " in a block around it";
     return text;
@@ -68,7 +69,7 @@ json hover(document& doc, std::size_t offset, position_encoding encoding) {
     const builtin_doc* builtin = find_builtin_doc(use->name);
     std::string text;
     if (!bindings.empty()) {
-        text += "`" + use->name + "` may be bound by (innermost first):\n";
+        text += "`" + std::string(use->name) + "` may be bound by (innermost first):\n";
         for (const outline::name_use* binding : bindings) text += "- " + describe(doc, *binding) + "\n";
     }
     if (builtin) {
@@ -76,7 +77,7 @@ json hover(document& doc, std::size_t offset, position_encoding encoding) {
         text += "```velk\n" + std::string(builtin->signature) + "\n```\n" + std::string(builtin->summary) + "\n";
     }
     if (text.empty())
-        text = "`" + use->name +
+        text = "`" + std::string(use->name) +
                "`: no block around it assigns it and no function around it has it as a parameter; only the "
                "scope its function is called from can bind it.\n";
     return {{"contents", {{"kind", "markdown"}, {"value", text}}},
@@ -129,7 +130,7 @@ json completion(document& doc, std::size_t offset) {
     for (const outline::name_use* binding : names.visible_at(offset)) {
         // The name being typed is not yet a binding.
         if (offset >= binding->offset && offset <= binding->offset + binding->length) continue;
-        offered.insert(binding->name);
+        offered.insert(std::string(binding->name));
         const bool function = binding->defines_function;
         items.push_back({{"label", binding->name},
                          {"kind", function ? completion_function : completion_variable},

@@ -107,25 +107,25 @@ private:
     void read_identifier() {
         const std::size_t start = pos_;
         while (!at_end() && is_letter(text_[pos_])) ++pos_;
-        std::string name(text_.substr(start, pos_ - start));
+        const std::string_view name = text_.substr(start, pos_ - start);
         skip_blanks();
         auto& uses = result_.uses;
         if (!at_end() && text_[pos_] == '(') {
             ++pos_;
             const std::size_t length = name.size();
-            uses.push_back({std::move(name), start, length, outline::use_kind::call, current_block(), false, {}});
+            uses.push_back({name, start, length, outline::use_kind::call, current_block(), false, {}});
             open_.push_back({true, current_block()});
             return;
         }
         if (!at_end() && text_[pos_] == '=') {
             ++pos_;
             const std::size_t length = name.size();
-            uses.push_back({std::move(name), start, length, outline::use_kind::assignment, current_block(), false, {}});
+            uses.push_back({name, start, length, outline::use_kind::assignment, current_block(), false, {}});
             after_equals_ = true;
             return;
         }
         const std::size_t length = name.size();
-        uses.push_back({std::move(name), start, length, outline::use_kind::reference, current_block(), false, {}});
+        uses.push_back({name, start, length, outline::use_kind::reference, current_block(), false, {}});
     }
 
     // `assigned`: the definition is the value of the assignment read last.
@@ -162,8 +162,10 @@ private:
         const std::size_t block = open_block(pos_++);
         for (parameter& p : parameters) {
             if (p.name.empty()) continue;
+            std::string_view name = text_.substr(p.first, p.last + 1 - p.first);
+            if (name.size() != p.name.size()) name = result_.spelled_apart.emplace_back(std::move(p.name));
             result_.uses.push_back(
-                {std::move(p.name), p.first, p.last + 1 - p.first, outline::use_kind::parameter, block, false, {}});
+                {name, p.first, p.last + 1 - p.first, outline::use_kind::parameter, block, false, {}});
             if (assigned) result_.uses[assignment].parameters.push_back(result_.uses.size() - 1);
         }
         if (assigned) result_.uses[assignment].defines_function = true;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,9 @@ struct outline {
     };
     enum class use_kind { reference, call, assignment, parameter };
     struct name_use {
-        std::string name;
+        // A view of the document's text, which outlives its outline, or of
+        // `spelled_apart`.
+        std::string_view name;
         std::size_t offset;  // of its first byte
         std::size_t length;  // bytes it spans (a parameter name may hold blanks)
         use_kind kind;
@@ -42,6 +45,8 @@ struct outline {
     };
     std::vector<block> blocks;   // in the order their "{" appear; [0] is the script's
     std::vector<name_use> uses;  // in the order they appear
+    // Parameter names written with blanks inside ("[a b]" is "ab").
+    std::deque<std::string> spelled_apart;
 
     bool encloses(std::size_t block_index, std::size_t offset) const {
         const block& b = blocks[block_index];
@@ -56,6 +61,7 @@ struct outline {
     std::vector<const name_use*> visible_at(std::size_t offset) const;
 };
 
+// The outline refers to `text`, which must outlive it.
 outline read_outline(std::string_view text);
 
 }  // namespace velk::lsp

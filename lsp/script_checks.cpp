@@ -116,8 +116,8 @@ check_outcome check_document(std::string_view text, const run_limits& limits, co
     finding_sink lines(limits.findings, false);
     velk::interpreter vm;
     vm.set_diagnostics(lines);
-    // A check is bounded as a run is, by more: it only parses.
-    vm.set_time_limit(limits.seconds * 10);
+    vm.set_time_limit(limits.check_seconds);
+    vm.set_memory_limit(limits.check_memory);
     check_outcome outcome;
     {
         const hooked_run running(vm, hooks);

@@ -30,6 +30,11 @@ struct finding {
 struct run_limits {
     double seconds = 1.0;
     std::size_t memory = std::size_t{64} << 20;
+    // A check only parses, so it gets longer and more, but is bounded too:
+    // a document of tens of megabytes stops here instead of taking seconds
+    // and a gigabyte.
+    double check_seconds = 10.0;
+    std::size_t check_memory = std::size_t{256} << 20;
     std::size_t findings = 1000;      // lines kept; the rest are counted
     std::size_t output_lines = 10;    // lines of output kept
     std::size_t output_bytes = 4096;  // and at most this many bytes of them

@@ -50,7 +50,7 @@ public:
     server(int input, int output, const server_settings& settings)
         : settings_(settings), reader_(input, settings.largest_message), writer_(output),
           worker_([this](const document_job& job, const job_results& results) { publish(job, results); },
-                  settings.limits, settings.pause) {}
+                  settings.pause) {}
 
     int serve() {
         while (std::optional<std::vector<frame>> batch = reader_.read_batch()) {
@@ -165,6 +165,8 @@ private:
             shut_down_ = true;
             return respond(id, nullptr);
         }
+        if (method.starts_with("textDocument/") && method != "textDocument/formatting" && too_large(params))
+            return respond(id, nullptr);
         if (method == "textDocument/hover") {
             auto [doc, offset] = place_of(params);
             return respond(id, hover(doc, offset, encoding_));
@@ -218,11 +220,8 @@ private:
         if (method == "textDocument/didSave") return;
         if (method == "workspace/didChangeConfiguration") {
             const json& settings = params.value("settings", json::object());
-            if (settings.is_object() && settings.contains("velk") && settings["velk"].is_object() &&
-                settings["velk"].contains("run") && settings["velk"]["run"].is_boolean()) {
-                run_enabled_ = settings["velk"]["run"];
+            if (settings.is_object() && settings.contains("velk") && take_run_settings(settings["velk"]))
                 for (auto& [uri, doc] : documents_) check(uri, doc);
-            }
             return;
         }
         log(message_info, "velk: notification " + method + " ignored");
@@ -246,8 +245,7 @@ private:
             clangd_style = true;
         }
         const json& options = params.value("initializationOptions", json::object());
-        if (options.is_object() && options.contains("run") && options["run"].is_boolean())
-            run_enabled_ = options["run"];
+        take_run_settings(options);
         const std::string encoding_name = encoding_ == position_encoding::utf8 ? "utf-8" : "utf-16";
         json result = {{"capabilities",
                         {{"positionEncoding", encoding_name},
@@ -261,6 +259,28 @@ private:
         // Clients that name it as clangd's extension (Neovim before 0.9).
         if (clangd_style) result["offsetEncoding"] = encoding_name;
         return result;
+    }
+
+    // The settings of the initialization options and of the configuration:
+    // "run" (false: check only) and "timeLimit" (seconds a run may take,
+    // more than 0 and at most 60). Returns whether any was given.
+    bool take_run_settings(const json& settings) {
+        if (!settings.is_object()) return false;
+        bool given = false;
+        if (settings.contains("run") && settings["run"].is_boolean()) {
+            run_enabled_ = settings["run"];
+            given = true;
+        }
+        if (settings.contains("timeLimit") && settings["timeLimit"].is_number()) {
+            const double seconds = settings["timeLimit"];
+            if (seconds > 0 && seconds <= 60) {
+                limits_.seconds = seconds;
+                given = true;
+            } else {
+                log_error("timeLimit must be more than 0 and at most 60 seconds");
+            }
+        }
+        return given;
     }
 
     static std::string uri_of(const json& params) {
@@ -281,8 +301,19 @@ private:
         return {doc, doc.lines().offset_of(at, encoding_)};
     }
 
+    // The names of a document past this size are not read: its outline would
+    // take hundreds of megabytes and seconds.
+    bool too_large(const json& params) {
+        const document& doc = open_document(params);
+        if (doc.text()->size() <= settings_.largest_outlined) return false;
+        log(message_info, "velk: " + uri_of(params) + " has " + std::to_string(doc.text()->size() >> 20) +
+                              " MiB; hover, definition, symbols and completion take documents up to " +
+                              std::to_string(settings_.largest_outlined >> 20) + " MiB");
+        return true;
+    }
+
     void check(const std::string& uri, document& doc) {
-        worker_.schedule({uri, doc.text(), doc.version(), run_enabled_});
+        worker_.schedule({uri, doc.text(), doc.version(), run_enabled_, limits_});
     }
 
     // Where a diagnostic placed at `offset` ends: over the name there, or
@@ -323,11 +354,19 @@ private:
         };
         add(results.check.findings, "velk");
         more(results.check.dropped, "velk");
+        if (results.check.stopped)
+            diagnostics.push_back(
+                {{"range", protocol_range(lines, 0, 0, encoding_)},
+                 {"severity", severity_information},
+                 {"source", "velk"},
+                 {"message", "the check stopped at the editor's limits (" +
+                                 std::to_string(job.limits.check_memory >> 20) + " MiB, " +
+                                 std::to_string(static_cast<int>(job.limits.check_seconds)) + " s)"}});
         if (results.run) {
             const run_outcome& run = *results.run;
             add(run.findings, "velk run");
             more(run.dropped, "velk run");
-            std::string summary = run_summary(run);
+            std::string summary = run_summary(run, job.limits);
             // The value is shown at the end of the script's last line.
             std::size_t last = text.size();
             while (last > 0 && (text[last - 1] == ' ' || text[last - 1] == '\t' || text[last - 1] == '\n' ||
@@ -343,18 +382,17 @@ private:
                {{"uri", job.uri}, {"version", job.version}, {"diagnostics", std::move(diagnostics)}});
     }
 
-    std::string run_summary(const run_outcome& run) const {
+    static std::string run_summary(const run_outcome& run, const run_limits& limits) {
         std::string summary;
         switch (run.stopped) {
         case velk::stop_reason::none:
             summary = run.value_text.empty() ? "value: nothing" : "value: " + run.value_text;
             break;
         case velk::stop_reason::time_limit:
-            summary =
-                "stopped after " + std::to_string(settings_.limits.seconds).substr(0, 4) + " s (the editor's limit)";
+            summary = "stopped after " + std::to_string(limits.seconds).substr(0, 4) + " s (the editor's limit)";
             break;
         case velk::stop_reason::out_of_memory:
-            summary = "stopped at " + std::to_string(settings_.limits.memory >> 20) + " MiB (the editor's limit)";
+            summary = "stopped at " + std::to_string(limits.memory >> 20) + " MiB (the editor's limit)";
             break;
         case velk::stop_reason::stack_overflow: summary = "stopped: stack overflow"; break;
         case velk::stop_reason::interrupted: summary = "stopped"; break;
@@ -378,10 +416,23 @@ private:
             log(message_info, "velk: not formatted: the script has syntax errors");
             return nullptr;
         }
-        if (formatted.text == *doc.text()) return json::array();
-        const line_index& lines = doc.lines();
-        return json::array(
-            {{{"range", protocol_range(lines, 0, doc.text()->size(), encoding_)}, {"newText", formatted.text}}});
+        const std::string& old_text = *doc.text();
+        const std::string& new_text = formatted.text;
+        if (new_text == old_text) return json::array();
+        // One edit, of the part that changes: what stays before and after it
+        // is left alone, and so are the editor's marks and final line.
+        std::size_t prefix = 0;
+        while (prefix < old_text.size() && prefix < new_text.size() && old_text[prefix] == new_text[prefix]) ++prefix;
+        std::size_t suffix = 0;
+        while (suffix < old_text.size() - prefix && suffix < new_text.size() - prefix &&
+               old_text[old_text.size() - 1 - suffix] == new_text[new_text.size() - 1 - suffix])
+            ++suffix;
+        // Never inside a UTF-8 sequence, whose halves the encodings cannot name.
+        auto continues = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+        while (prefix > 0 && continues(old_text[prefix])) --prefix;
+        while (suffix > 0 && continues(old_text[old_text.size() - suffix])) --suffix;
+        return json::array({{{"range", protocol_range(doc.lines(), prefix, old_text.size() - suffix, encoding_)},
+                             {"newText", new_text.substr(prefix, new_text.size() - suffix - prefix)}}});
     }
 
     server_settings settings_;
@@ -390,6 +441,7 @@ private:
     document_store documents_;
     position_encoding encoding_ = position_encoding::utf16;
     bool run_enabled_ = true;
+    run_limits limits_ = settings_.limits;  // the client may lengthen the run's time
     bool initialized_ = false;
     bool shut_down_ = false;
     std::optional<int> exit_status_;

@@ -18,6 +18,7 @@ struct server_settings {
     run_limits limits;
     std::chrono::milliseconds pause{150};  // after a change, before checking it
     std::size_t largest_message = std::size_t{256} << 20;
+    std::size_t largest_outlined = std::size_t{16} << 20;  // for hover, definition, symbols, completion
 };
 
 // Serves one client on `input` and `output` until "exit" or the end of the
