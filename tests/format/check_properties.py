@@ -8,12 +8,13 @@ too), the examples and generated programs (tests/differential/generate.py):
 - the formatted script does exactly what the original does: the same bytes
   on standard output and standard error, and the same status.
 
-    check_properties.py VELK ROOT [GENERATED [FIRST_SEED]]
+    check_properties.py [--shallow] VELK ROOT [GENERATED [FIRST_SEED]]
 
 ROOT is the source tree. GENERATED programs that format (default 1000; those with syntax errors are
 checked too, besides) start at
 FIRST_SEED (default: from the clock, printed, so that each run covers new
-programs and a failure can be run again).
+programs and a failure can be run again). --shallow leaves out the golden cases
+of the limit and files themes (deep, long or large), for the slow builds.
 """
 import concurrent.futures
 import os
@@ -80,12 +81,16 @@ def corpus(root):
 
 
 def main():
-    if len(sys.argv) < 3:
+    args = sys.argv[1:]
+    shallow = bool(args) and args[0] == "--shallow"
+    if shallow:
+        args = args[1:]
+    if len(args) < 2:
         sys.stderr.write(__doc__)
         return 2
-    velk, root = os.path.abspath(sys.argv[1]), sys.argv[2]
-    count = int(sys.argv[3]) if len(sys.argv) > 3 else 1000
-    first = int(sys.argv[4]) if len(sys.argv) > 4 else int(time.time()) % 1000000 * 1000
+    velk, root = os.path.abspath(args[0]), args[1]
+    count = int(args[2]) if len(args) > 2 else 1000
+    first = int(args[3]) if len(args) > 3 else int(time.time()) % 1000000 * 1000
     sys.path.insert(0, os.path.join(root, "tests", "differential"))
     import generate  # noqa: E402
 
@@ -112,7 +117,7 @@ def main():
     together = [case for case in cases if case not in alone]
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
         faults += [fault for found, _ in pool.map(one, together) for fault in found]
-    for case in alone:
+    for case in [] if shallow else alone:
         faults += one(case)[0]
     for fault in faults:
         print(fault)
