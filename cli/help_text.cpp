@@ -14,7 +14,8 @@ std::string help_text(std::string_view program) {
     const std::string name(program);
     return "Usage: " + name + " [OPTION]... FILE\n" + "       " + name + " [OPTION]... -e TEXT\n" + "       " + name +
            " [OPTION]... -i [FILE]\n" + "       " + name +
-           " --format [-w | -l] FILE...\n"
+           " --format [-w | -l] FILE...\n" + "       " + name +
+           " --lsp\n"
            "Run a velk script: FILE, or standard input when FILE is -, then print\n"
            "the value of its last statement.\n"
            "\n"
@@ -27,6 +28,9 @@ std::string help_text(std::string_view program) {
            "                 running it; with -w, rewrite each FILE in place; with -l,\n"
            "                 list each FILE whose layout would change (status 1 if any);\n"
            "                 a script with a syntax error is reported as by --check\n"
+           "  --lsp          serve the language server protocol on standard input and\n"
+           "                 output, for editors: diagnostics as the script is edited,\n"
+           "                 from a check and from a run bounded to 1 s and 64 MiB\n"
            "  --locate       start each diagnostic with FILE:LINE:COLUMN:\n"
            "  --strict       exit with status 2 if the script reported an error or warning\n"
            "  --memory-limit SIZE\n"
