@@ -69,7 +69,7 @@ private:
             pos_ = close == std::string_view::npos ? text_.size() : close + 1;
             return;
         }
-        case ';': ++pos_; return;
+        case ';':
         case ',': ++pos_; return;
         case '{': open_block(pos_++); return;
         case '[': read_definition(value_of_assignment); return;

@@ -15,17 +15,15 @@ struct code_point {
 
 code_point read_code_point(std::string_view text, std::size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
+    // ASCII, and a byte that starts no sequence: length 0, one unit.
     std::size_t length = 0;
-    if (lead < 0x80)
-        return {1, 1};
-    else if (lead >= 0xC2 && lead <= 0xDF)
+    if (lead >= 0xC2 && lead <= 0xDF)
         length = 2;
     else if (lead >= 0xE0 && lead <= 0xEF)
         length = 3;
     else if (lead >= 0xF0 && lead <= 0xF4)
         length = 4;
-    else
-        return {1, 1};
+    if (length == 0) return {1, 1};
     if (at + length > text.size()) return {1, 1};
     for (std::size_t i = 1; i < length; ++i)
         if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return {1, 1};

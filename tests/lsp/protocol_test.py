@@ -332,7 +332,51 @@ def test_large_document():
     check(s.finish() == 0, 'a 50 MB document: clean exit')
 
 
-for test in (test_lifecycle, test_bad_input, test_framing, test_cancellation, test_diagnostics_and_encodings,
+# Scripts, the place of a name (line, character), and the places of the
+# bindings definition must give for it (line, first character, last + 1),
+# innermost first. They pin the reading rules the outline shares with the
+# parser.
+DEFINITIONS = [
+    ('a parameter before an outer assignment', 'x = 1\nf = [x]{ puts(x) }\n', (1, 14), [(1, 5, 6), (0, 0, 1)]),
+    ('blanks inside a parameter name', 'f = [a b]{ ab }\n', (0, 11), [(0, 5, 8)]),
+    ('a block that has ended binds nothing after it', '{ y = 1 }\ny\n', (1, 0), []),
+    ('"x = }" does not close the block', 'f = [p]{ a = } p }\n', (0, 15), [(0, 5, 6)]),
+    ('a "}" in a call fails the call, not the block', 'f = [p]{ g(} p }\n', (0, 13), [(0, 5, 6)]),
+    ('a brace in a string', 's = "{"\nt = 1\nt\n', (2, 0), [(1, 0, 1)]),
+    ('a brace in a parameter list', 'f = [{]{ 1 }\ng = 2\ng\n', (2, 0), [(1, 0, 1)]),
+    ('an assignment among the arguments of a call binds in the block',
+     'puts(k = 1)\nk\n', (1, 0), [(0, 5, 6)]),
+    ('a call being typed keeps its names', 'n = 3\nputs(mathadd(n, \n', (1, 13), [(0, 0, 1)]),
+    ('a top-level "}" ends the script', 'z = 1 } z = 2\n', (0, 0), [(0, 0, 1)]),
+]
+
+
+def test_definitions():
+    s = server()
+    for number, (what, text, (line, character), want) in enumerate(DEFINITIONS):
+        uri = 'file:///d%d.vlk' % number
+        s.open(text, uri=uri)
+        places = s.request('textDocument/definition', {'textDocument': {'uri': uri},
+                                                       'position': {'line': line, 'character': character}})['result']
+        got = [(p['range']['start']['line'], p['range']['start']['character'], p['range']['end']['character'])
+               for p in places]
+        check(got == want, '%s: definition gives %s, want %s' % (what, got, want))
+    # Completion in a function's body: its parameter, the script's names and
+    # the built-ins; not a name bound in a block that has ended.
+    s.open('{ hidden = 1 }\ntotal = 0\nf = [count]{ puts() }\n', uri='file:///c.vlk')
+    items = s.request('textDocument/completion', {'textDocument': {'uri': 'file:///c.vlk'},
+                                                  'position': {'line': 2, 'character': 18}})['result']['items']
+    labels = sorted(item['label'] for item in items)
+    check(labels == ['count', 'f', 'if', 'mathadd', 'mathmul', 'mathsub', 'puts', 'total'],
+          'completion in a body: %s' % labels)
+    # Symbols: the top-level assignments, a function with its parameters.
+    symbols = s.request('textDocument/documentSymbol', {'textDocument': {'uri': 'file:///c.vlk'}})['result']
+    check([(x['name'], x['kind'], [c['name'] for c in x.get('children', [])]) for x in symbols] ==
+          [('total', 13, []), ('f', 12, ['count'])], 'document symbols: %s' % symbols)
+    s.finish()
+
+
+for test in (test_lifecycle, test_definitions, test_bad_input, test_framing, test_cancellation, test_diagnostics_and_encodings,
              test_run_setting_and_value, test_interrupted_run, test_large_document):
     print('--', test.__name__, flush=True)
     test()
