@@ -9,6 +9,7 @@
 
 #include "format/layout_tree.h"
 #include "format/layout_writer.h"
+#include "format/meaning.h"
 #include "parser/parser.h"
 #include "runtime/diagnostics.h"
 #include "runtime/large_stack.h"
@@ -54,39 +55,63 @@ std::string placed_lines(const std::vector<syntax_diagnostic>& found, std::strin
     return text;
 }
 
+class discarding_sink final : public text_sink {
+public:
+    void write(std::string_view) override {}
+};
+
+// Reads `script` as --check does, reporting to `sink`; the fingerprint of
+// what it means, and whether it read without a diagnostic.
+bool read_meaning(std::string_view script, text_sink& sink, std::uint64_t& meaning) {
+    diagnostic_stream diagnostics(sink);
+    diagnostics.set_source_name("-");
+    core::source_reader reader(script, diagnostics, 1, true);
+    const core::owned<core::token_body> tree = reader.read_block();
+    meaning = meaning_fingerprint(*tree);
+    return diagnostics.count() == 0 && !stack_guard::tripped();
+}
+
+std::string without_line_feed(std::string_view line) { return std::string(line.substr(0, line.size() - 1)); }
+
+// The stack ran out while reading or writing the layout: nothing is formatted.
+void overflowed(format_result& result) {
+    result.formatted = false;
+    result.text.clear();
+    result.diagnostics.push_back({0, 0, without_line_feed(messages::stack_overflow)});
+}
+
 // The script's statements laid out, then what velk does not read, as it is.
 void format_text(std::string_view script, std::string_view unread_after_zero, format_result& result) {
-    std::vector<syntax_diagnostic>& found = result.diagnostics;
+    diagnostic_collector collector(result.diagnostics);
+    std::uint64_t meaning = 0;
+    if (!read_meaning(script, collector, meaning)) {
+        if (stack_guard::tripped()) overflowed(result);
+        return;
+    }
+    std::size_t end = 0;
     {
-        diagnostic_collector collector(found);
-        diagnostic_stream diagnostics(collector);
-        diagnostics.set_source_name("-");
-        core::source_reader reader(script, diagnostics, 1, true);
-        reader.read_block();
-    }
-    if (!stack_guard::tripped() && found.empty()) {
         piece tree;
-        std::size_t end = 0;
-        if (read_layout_tree(script, tree, end) && write_script(tree, result.text)) {
-            result.formatted = true;
-            if (end != std::string_view::npos) {
-                // A "}" ended the script: it and the rest stay as they are.
-                result.text += '}';
-                const std::string_view rest = script.substr(end);
-                result.text += rest.empty() ? std::string_view("\n") : rest;
-            }
-            result.text += unread_after_zero;
-            return;
-        }
+        if (!read_layout_tree(script, tree, end) || !write_script(tree, result.text)) return overflowed(result);
     }
-    result.text.clear();
-    if (stack_guard::tripped()) {
-        syntax_diagnostic overflow;
-        std::string_view line = messages::stack_overflow;
-        line.remove_suffix(1);
-        overflow.message = std::string(line);
-        found.push_back(std::move(overflow));
+    // Load-bearing (formatting never changes what a script does): the layout
+    // must read back, without a diagnostic, as the same tree; if it ever did
+    // not, the script is left as it is.
+    discarding_sink discard;
+    std::uint64_t formatted_meaning = 0;
+    if (!read_meaning(result.text, discard, formatted_meaning) || formatted_meaning != meaning) {
+        if (stack_guard::tripped()) return overflowed(result);
+        result.text.clear();
+        result.diagnostics.push_back({0, 0, without_line_feed(messages::format_changes_meaning)});
+        return;
     }
+    result.formatted = true;
+    if (end != std::string_view::npos) {
+        // A "}" ended the script: it and the rest stay as they are.
+        result.text += '}';
+        const std::string_view rest = script.substr(end);
+        result.text += rest.empty() ? std::string_view("\n") : rest;
+    }
+    result.text += unread_after_zero;
 }
 
 }  // namespace

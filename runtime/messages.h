@@ -90,5 +90,9 @@ inline std::string cannot_read_for_format(std::string_view path, std::string_vie
 inline std::string cannot_rewrite_for_format(std::string_view path, std::string_view reason) {
     return "Fatal error rewriting file \"" + std::string(path) + "\" (" + std::string(reason) + ")\n";
 }
+// A layout that would not read back as the script it came from (a fault of
+// the formatter, format/formatter.cpp, which then leaves the script as it is).
+inline constexpr std::string_view format_changes_meaning =
+    "Fatal error: the layout would change what the script does; it is left as it is\n";
 
 }  // namespace velk::messages
