@@ -13,8 +13,7 @@ std::string usage_line(std::string_view program) { return "Usage: " + std::strin
 std::string help_text(std::string_view program) {
     const std::string name(program);
     return "Usage: " + name + " [OPTION]... FILE\n" + "       " + name + " [OPTION]... -e TEXT\n" + "       " + name +
-           " [OPTION]... -i [FILE]\n" + "       " + name +
-           " --format [-w | -l] FILE...\n" + "       " + name +
+           " [OPTION]... -i [FILE]\n" + "       " + name + " --format [-w | -l] FILE...\n" + "       " + name +
            " --lsp\n"
            "Run a velk script: FILE, or standard input when FILE is -, then print\n"
            "the value of its last statement.\n"
