@@ -65,8 +65,10 @@ void diagnostic_worker::work() {
                 auto first = pending_.begin();
                 for (auto it = pending_.begin(); it != pending_.end(); ++it)
                     if (it->second.due < first->second.due) first = it;
-                if (std::chrono::steady_clock::now() < first->second.due) {
-                    wake_.wait_until(hold, first->second.due);
+                // A copy: the entry may go (a close) while the mutex is let go.
+                const auto due = first->second.due;
+                if (std::chrono::steady_clock::now() < due) {
+                    wake_.wait_until(hold, due);
                     continue;
                 }
                 job = std::move(first->second.job);

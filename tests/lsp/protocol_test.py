@@ -376,7 +376,59 @@ def test_definitions():
     s.finish()
 
 
-for test in (test_lifecycle, test_definitions, test_bad_input, test_framing, test_cancellation, test_diagnostics_and_encodings,
+def random_value(rng, depth=0):
+    """A JSON value of the shapes the protocol's parameters take, and others."""
+    r = rng.random()
+    if depth > 3 or r < 0.3:
+        return rng.choice([None, True, 0, -1, 2 ** 40, 1.5, '', 'file:///t.vlk', 'x\u00e9', [], {}])
+    if r < 0.6:
+        return [random_value(rng, depth + 1) for _ in range(rng.randint(0, 3))]
+    keys = ['textDocument', 'uri', 'text', 'position', 'line', 'character', 'contentChanges', 'version', 'settings',
+            'velk', 'run', 'timeLimit', 'id', 'range']
+    return {rng.choice(keys): random_value(rng, depth + 1) for _ in range(rng.randint(0, 4))}
+
+
+def test_random_messages():
+    """Seeded random messages: every method with well-formed and random
+    parameters and ids, opens, changes and closes racing the worker, some
+    bodies cut short. The server must still shut down cleanly. (Closes
+    racing the worker's pause once freed an entry it was waiting on, which
+    AddressSanitizer caught here.)"""
+    import random
+    rng = random.Random(7)
+    methods = ['textDocument/hover', 'textDocument/definition', 'textDocument/completion',
+               'textDocument/documentSymbol', 'textDocument/formatting', 'textDocument/didOpen',
+               'textDocument/didChange', 'textDocument/didClose', 'workspace/didChangeConfiguration',
+               '$/cancelRequest', 'initialize', 'velk/nothing']
+    alphabet = 'abxy(){}[],;="1 \n\u00e9\U0001F600$'
+    for round_ in range(6):
+        s = server()
+        for i in range(200):
+            if rng.random() < 0.5:
+                text = ''.join(rng.choice(alphabet) for _ in range(rng.randint(0, 60)))
+                params = {'textDocument': {'uri': 'file:///t.vlk', 'version': i, 'text': text},
+                          'contentChanges': [{'text': text}],
+                          'position': {'line': rng.randint(0, 3), 'character': rng.randint(0, 70)}}
+            else:
+                params = random_value(rng)
+            message = {'jsonrpc': '2.0', 'method': rng.choice(methods), 'params': params}
+            if rng.random() < 0.6:
+                message['id'] = rng.choice([i, str(i), None, [], 1.5])
+            body = json.dumps(message).encode()
+            if rng.random() < 0.05:
+                body = body[:rng.randint(0, len(body))]
+            s.write(s.frame(body))
+        try:
+            answered = s.request('shutdown', timeout=30)
+            s.notify('exit', None)
+        except BrokenPipeError:
+            answered = None
+        status = s.proc.wait(timeout=30)
+        check(answered is not None and status == 0,
+              'random messages, round %d: status %s, log %s' % (round_, status, s.stderr[-3000:]))
+
+
+for test in (test_lifecycle, test_definitions, test_random_messages, test_bad_input, test_framing, test_cancellation, test_diagnostics_and_encodings,
              test_run_setting_and_value, test_interrupted_run, test_large_document):
     print('--', test.__name__, flush=True)
     test()
