@@ -1,7 +1,8 @@
 // velk formatter: chooses and writes the layout of each piece. A piece goes
-// on one line when it can and fits; a call that cannot breaks where its
-// blocks and strings break and keeps its arguments around them; one that is
-// only too long puts each argument on a line of its own. Every choice reads
+// on one line when it can and fits; a call that cannot, or that is too long
+// and takes a block, breaks where its blocks and strings break and keeps its
+// arguments around them; any other call too long puts each argument on a
+// line of its own. Every choice reads
 // widths computed once, so the whole is written in one pass.
 #include "format/layout_writer.h"
 
@@ -13,6 +14,15 @@
 namespace velk::format {
 namespace {
 
+bool is_block_like(const piece& p) { return p.kind == piece_kind::block || p.kind == piece_kind::definition; }
+
+// Whether a block or a function definition is among the call's arguments.
+bool takes_a_block(const piece& call) {
+    for (const piece& argument : call.parts)
+        if (is_block_like(argument)) return true;
+    return false;
+}
+
 std::size_t deeper(std::size_t indent) { return std::min(indent + indent_width, deepest_indent); }
 
 class layout_writer {
@@ -20,7 +30,7 @@ public:
     explicit layout_writer(std::string& out) : out_(out) {}
 
     void statements(const piece& block, std::size_t indent);
-    void write(const piece& p, std::size_t indent);
+    void write(const piece& p, std::size_t indent, std::size_t reserve = 0);
 
 private:
     std::size_t column() const { return out_.size() - line_start_; }
@@ -118,16 +128,18 @@ void layout_writer::broken_call(const piece& call, std::size_t indent) {
     append("(");
     for (const piece& argument : call.parts) {
         new_line(deeper(indent));
-        write(argument, deeper(indent));
+        write(argument, deeper(indent), 1);
         append(",");
     }
     new_line(indent);
     append(")");
 }
 
-void layout_writer::write(const piece& p, std::size_t indent) {
+// `reserve`: the bytes that must follow on the line (a comma, the rest of a
+// call's arguments up to where it can break).
+void layout_writer::write(const piece& p, std::size_t indent, std::size_t reserve) {
     if (stack_guard::trip_if_exhausted()) return;
-    if (!p.tall && column() + p.width <= line_width) {
+    if (!p.tall && column() + p.width + reserve <= line_width) {
         flat(p);
         return;
     }
@@ -142,26 +154,39 @@ void layout_writer::write(const piece& p, std::size_t indent) {
         return;
     case piece_kind::definition:
         parameters(p.text);
-        write(p.parts[0], indent);
+        write(p.parts[0], indent, reserve);
         return;
     case piece_kind::assignment:
         append(p.text);
         append(" = ");
-        write(p.parts[0], indent);
+        write(p.parts[0], indent, reserve);
         return;
     case piece_kind::call: break;
     }
-    if (!p.tall) {
+    if (!p.tall && !takes_a_block(p)) {
         broken_call(p, indent);
         return;
     }
-    // Around the blocks and strings that break: the arguments stay on the
-    // call's lines.
+    // Around the blocks and strings that break (or, in a call too long that
+    // takes a block, the blocks that do not fit): the arguments stay on the
+    // call's lines. Each argument counts what must follow it on its line:
+    // the arguments after it, up to one that can break, and ")". A block
+    // expects the small blocks after it to stay on its line: it breaks
+    // first, as in "if(c, {" ... "}, { 1 })".
+    const std::vector<piece>& arguments = p.parts;
+    std::vector<std::size_t> after_plain(arguments.size(), reserve + 1);
+    std::vector<std::size_t> after_block(arguments.size(), reserve + 1);
+    for (std::size_t i = arguments.size(); i-- > 1;) {
+        const piece& next = arguments[i];
+        const std::size_t width = 2 + std::size_t{next.width};
+        after_plain[i - 1] = next.tall || is_block_like(next) ? 3 : width + after_plain[i];
+        after_block[i - 1] = next.tall ? 3 : width + (is_block_like(next) ? after_block[i] : after_plain[i]);
+    }
     append(p.text);
     append("(");
-    for (std::size_t i = 0; i < p.parts.size(); ++i) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (i > 0) append(", ");
-        write(p.parts[i], indent);
+        write(arguments[i], indent, is_block_like(arguments[i]) ? after_block[i] : after_plain[i]);
     }
     append(")");
 }
