@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "lsp/script_checks.h"
+#include "lsp/text_positions.h"
 
 namespace velk::lsp {
 
@@ -26,6 +27,7 @@ struct document_job {
     long long version = 0;
     bool run = true;  // also run it, not only check it
     run_limits limits;
+    position_encoding encoding = position_encoding::utf16;  // of the client, for what is published
 };
 
 struct job_results {

@@ -10,11 +10,12 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "format/formatter.h"
 #include "lsp/diagnostic_worker.h"
 #include "lsp/documents.h"
+#include "lsp/format_edits.h"
 #include "lsp/language_features.h"
 #include "lsp/message_stream.h"
+#include "lsp/published_diagnostics.h"
 
 namespace velk::lsp {
 namespace {
@@ -30,11 +31,7 @@ constexpr int internal_error = -32603;
 constexpr int server_not_initialized = -32002;
 constexpr int request_cancelled = -32800;
 
-// DiagnosticSeverity and MessageType.
-constexpr int severity_error = 1;
-constexpr int severity_warning = 2;
-constexpr int severity_information = 3;
-constexpr int severity_hint = 4;
+// MessageType.
 constexpr int message_error = 1;
 constexpr int message_info = 3;
 
@@ -42,8 +39,6 @@ constexpr int message_info = 3;
 struct bad_params {
     std::string why;
 };
-
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 class server {
 public:
@@ -313,126 +308,26 @@ private:
     }
 
     void check(const std::string& uri, document& doc) {
-        worker_.schedule({uri, doc.text(), doc.version(), run_enabled_, limits_});
-    }
-
-    // Where a diagnostic placed at `offset` ends: over the name there, or
-    // over one character.
-    static std::size_t end_of_fault(const std::string& text, std::size_t offset) {
-        if (offset >= text.size()) return offset;
-        std::size_t end = offset;
-        while (end < text.size() && is_letter(text[end])) ++end;
-        if (end > offset) return end;
-        ++end;
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-        return end;
+        worker_.schedule({uri, doc.text(), doc.version(), run_enabled_, limits_, encoding_});
     }
 
     // Runs on the worker's thread; uses nothing of the dispatcher's but the
-    // writer and the encoding, fixed at initialize.
+    // writer (the job carries the rest).
     void publish(const document_job& job, const job_results& results) {
-        const std::string& text = *job.text;
-        const line_index lines(text);
-        json diagnostics = json::array();
-        auto add = [&](const std::vector<finding>& findings, const char* source) {
-            for (const finding& found : findings) {
-                const std::size_t begin = found.where.line == 0 ? 0 : lines.offset_of(found.where);
-                const std::size_t end = found.where.line == 0 ? 0 : end_of_fault(text, begin);
-                diagnostics.push_back(
-                    {{"range", protocol_range(lines, begin, end, encoding_)},
-                     {"severity", found.kind == finding_kind::warning ? severity_warning : severity_error},
-                     {"source", source},
-                     {"message", found.message}});
-            }
-        };
-        auto more = [&](std::size_t dropped, const char* source) {
-            if (dropped == 0) return;
-            diagnostics.push_back({{"range", protocol_range(lines, 0, 0, encoding_)},
-                                   {"severity", severity_information},
-                                   {"source", source},
-                                   {"message", std::to_string(dropped) + " more lines not shown"}});
-        };
-        add(results.check.findings, "velk");
-        more(results.check.dropped, "velk");
-        if (results.check.stopped)
-            diagnostics.push_back(
-                {{"range", protocol_range(lines, 0, 0, encoding_)},
-                 {"severity", severity_information},
-                 {"source", "velk"},
-                 {"message", "the check stopped at the editor's limits (" +
-                                 std::to_string(job.limits.check_memory >> 20) + " MiB, " +
-                                 std::to_string(static_cast<int>(job.limits.check_seconds)) + " s)"}});
-        if (results.run) {
-            const run_outcome& run = *results.run;
-            add(run.findings, "velk run");
-            more(run.dropped, "velk run");
-            std::string summary = run_summary(run, job.limits);
-            // The value is shown at the end of the script's last line.
-            std::size_t last = text.size();
-            while (last > 0 && (text[last - 1] == ' ' || text[last - 1] == '\t' || text[last - 1] == '\n' ||
-                                text[last - 1] == '\r'))
-                --last;
-            diagnostics.push_back({{"range", protocol_range(lines, last, last, encoding_)},
-                                   {"severity", severity_hint},
-                                   {"source", "velk run"},
-                                   {"message", summary}});
-            log(message_info, "velk run of " + job.uri + ": " + summary);
-        }
-        notify("textDocument/publishDiagnostics",
-               {{"uri", job.uri}, {"version", job.version}, {"diagnostics", std::move(diagnostics)}});
+        notify(
+            "textDocument/publishDiagnostics",
+            {{"uri", job.uri}, {"version", job.version}, {"diagnostics", diagnostics_of(job, results, job.encoding)}});
+        if (results.run) log(message_info, "velk run of " + job.uri + ": " + run_summary(*results.run, job.limits));
     }
 
-    static std::string run_summary(const run_outcome& run, const run_limits& limits) {
-        std::string summary;
-        switch (run.stopped) {
-        case velk::stop_reason::none:
-            summary = run.value_text.empty() ? "value: nothing" : "value: " + run.value_text;
-            break;
-        case velk::stop_reason::time_limit:
-            summary = "stopped after " + std::to_string(limits.seconds).substr(0, 4) + " s (the editor's limit)";
-            break;
-        case velk::stop_reason::out_of_memory:
-            summary = "stopped at " + std::to_string(limits.memory >> 20) + " MiB (the editor's limit)";
-            break;
-        case velk::stop_reason::stack_overflow: summary = "stopped: stack overflow"; break;
-        case velk::stop_reason::interrupted: summary = "stopped"; break;
-        }
-        if (run.output_total > 0) {
-            summary += "\noutput:\n" + run.output;
-            if (run.output.size() < run.output_total)
-                summary += "(" + std::to_string(run.output_total - run.output.size()) + " more bytes)";
-            while (!summary.empty() && summary.back() == '\n') summary.pop_back();
-        }
-        return summary;
-    }
-
-    // The whole text replaced by its formatted form; no edits when it is
-    // formatted already. A script with syntax errors is left alone (its
-    // errors are already shown): null, and a log line, not an error that a
-    // format-on-save would pop up at every save.
+    // A script with syntax errors is left alone (its errors are already
+    // shown): null, and a log line, not an error that a format-on-save
+    // would pop up at every save.
     json format(document& doc) {
-        const velk::format::format_result formatted = velk::format::format_script(*doc.text(), "doc");
-        if (!formatted.formatted) {
-            log(message_info, "velk: not formatted: the script has syntax errors");
-            return nullptr;
-        }
-        const std::string& old_text = *doc.text();
-        const std::string& new_text = formatted.text;
-        if (new_text == old_text) return json::array();
-        // One edit, of the part that changes: what stays before and after it
-        // is left alone, and so are the editor's marks and final line.
-        std::size_t prefix = 0;
-        while (prefix < old_text.size() && prefix < new_text.size() && old_text[prefix] == new_text[prefix]) ++prefix;
-        std::size_t suffix = 0;
-        while (suffix < old_text.size() - prefix && suffix < new_text.size() - prefix &&
-               old_text[old_text.size() - 1 - suffix] == new_text[new_text.size() - 1 - suffix])
-            ++suffix;
-        // Never inside a UTF-8 sequence, whose halves the encodings cannot name.
-        auto continues = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
-        while (prefix > 0 && continues(old_text[prefix])) --prefix;
-        while (suffix > 0 && continues(old_text[old_text.size() - suffix])) --suffix;
-        return json::array({{{"range", protocol_range(doc.lines(), prefix, old_text.size() - suffix, encoding_)},
-                             {"newText", new_text.substr(prefix, new_text.size() - suffix - prefix)}}});
+        std::optional<json> edits = format_edits(doc, encoding_);
+        if (edits) return std::move(*edits);
+        log(message_info, "velk: not formatted: the script has syntax errors");
+        return nullptr;
     }
 
     server_settings settings_;
