@@ -223,7 +223,6 @@ private:
     }
 
     json initialize(const json& params) {
-        initialized_ = true;
         const json& capabilities = params.value("capabilities", json::object());
         auto offers_utf8 = [](const json& list) {
             if (!list.is_array()) return false;
@@ -253,6 +252,7 @@ private:
                        {"serverInfo", {{"name", "velk"}, {"version", settings_.version}}}};
         // Clients that name it as clangd's extension (Neovim before 0.9).
         if (clangd_style) result["offsetEncoding"] = encoding_name;
+        initialized_ = true;  // only once the parameters were read
         return result;
     }
 
