@@ -31,7 +31,8 @@ class server:
         self.messages = queue.Queue()
         self.stderr = b''
         threading.Thread(target=self._read, daemon=True).start()
-        threading.Thread(target=self._read_stderr, daemon=True).start()
+        self.stderr_reader = threading.Thread(target=self._read_stderr, daemon=True)
+        self.stderr_reader.start()
         self.next_id = 100
         if init:
             params = {'capabilities': {}}
@@ -54,6 +55,12 @@ class server:
 
     def _read_stderr(self):
         self.stderr = self.proc.stderr.read()
+
+    def wait(self):
+        """The exit status, once the server has ended and its log is read whole."""
+        status = self.proc.wait(timeout=30)
+        self.stderr_reader.join(timeout=10)
+        return status
 
     def write(self, data):
         os.write(self.proc.stdin.fileno(), data)
@@ -116,7 +123,7 @@ class server:
         if shutdown:
             self.request('shutdown')
         self.notify('exit', None)
-        return self.proc.wait(timeout=10)
+        return self.wait()
 
 
 def error_code(response):
@@ -134,15 +141,15 @@ def test_lifecycle():
     check(s.request('shutdown')['result'] is None, 'shutdown answers null')
     check(error_code(s.request('textDocument/hover', {})) == -32600, 'a request after shutdown: InvalidRequest')
     s.notify('exit', None)
-    check(s.proc.wait(timeout=10) == 0, 'exit after shutdown: status 0')
+    check(s.wait() == 0, 'exit after shutdown: status 0')
 
     s = server()
     s.notify('exit', None)
-    check(s.proc.wait(timeout=10) == 1, 'exit without shutdown: status 1')
+    check(s.wait() == 1, 'exit without shutdown: status 1')
 
     s = server()
     s.proc.stdin.close()
-    check(s.proc.wait(timeout=10) == 1, 'the end of the input without exit: status 1')
+    check(s.wait() == 1, 'the end of the input without exit: status 1')
 
 
 # Bytes the client writes, and the response each must get (its error code),
@@ -214,7 +221,7 @@ def test_framing():
     # the input ending inside it ends the server (no shutdown: status 1).
     s.write(b'Content-Length: 4611686018427387904\r\n\r\n' + b'x' * 100000)
     s.proc.stdin.close()
-    check(s.proc.wait(timeout=10) == 1, 'an oversized message, then the end of the input: status 1')
+    check(s.wait() == 1, 'an oversized message, then the end of the input: status 1')
     check(b'more than the' in s.stderr, 'the oversized message is logged')
 
 
@@ -232,7 +239,7 @@ def test_cancellation():
     s.notify('$/cancelRequest', {'id': answered['id']})
     check('result' in answered and s.request('shutdown')['result'] is None, 'a late cancellation is ignored')
     s.notify('exit', None)
-    check(s.proc.wait(timeout=10) == 0, 'cancellation: clean exit')
+    check(s.wait() == 0, 'cancellation: clean exit')
 
 
 def test_diagnostics_and_encodings():
@@ -425,7 +432,7 @@ def test_random_messages():
             s.notify('exit', None)
         except BrokenPipeError:
             answered = None
-        status = s.proc.wait(timeout=30)
+        status = s.wait()
         check(answered is not None and status == 0,
               'random messages, round %d: status %s, log %s' % (round_, status, s.stderr[-3000:]))
 
