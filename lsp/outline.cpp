@@ -1,6 +1,9 @@
 // velk language server: reading a document's outline. One pass over the
 // text with an explicit stack of open blocks and calls, so deep nesting
-// costs no native stack.
+// costs no native stack. Load-bearing: on a text the parser reads without
+// an error, it finds the names the parser's tree holds, at the same places
+// (tests/unit/lsp_outline_test.cpp compares them over the golden corpus);
+// each rule below is the parser's (parser/parser.cpp).
 #include "lsp/outline.h"
 
 #include <algorithm>
