@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "runtime/messages.h"
 
@@ -69,6 +70,28 @@ std::optional<double> parse_seconds(const std::string& text) {
     return seconds;
 }
 
+// --format [-w | -l] FILE...: the arguments after --format. Without -w or
+// -l exactly one script; -w rewrites files, so not standard input.
+options parse_format_arguments(int argc, const char* const* argv, int next, options read) {
+    read.what = action::format;
+    if (next < argc && (std::string_view(argv[next]) == "-w" || std::string_view(argv[next]) == "-l")) {
+        read.formatting = std::string_view(argv[next]) == "-w" ? format_output::rewrite : format_output::list;
+        ++next;
+    }
+    if (next < argc && std::string_view(argv[next]) == "--") ++next;
+    for (; next < argc; ++next) read.format_paths.emplace_back(argv[next]);
+    const std::vector<std::string>& paths = read.format_paths;
+    // No script, or two where one is printed: the usage line says it all.
+    if (paths.empty()) return usage_error(read, {});
+    if (read.formatting == format_output::print && paths.size() != 1) return usage_error(read, {});
+    for (const std::string& path : paths) {
+        if (path.empty()) return usage_error(read, messages::empty_path(read.program));
+        if (path == "-" && read.formatting == format_output::rewrite)
+            return usage_error(read, messages::cannot_rewrite_standard_input(read.program));
+    }
+    return read;
+}
+
 }  // namespace
 
 options parse_command_line(int argc, const char* const* argv) {
@@ -90,6 +113,17 @@ options parse_command_line(int argc, const char* const* argv) {
         }
         if (argument == "-v" || argument == "--version") {
             read.what = action::version;
+            return read;
+        }
+        if (argument == "--format") {
+            if (next != 1) return usage_error(read, messages::option_must_be_first(read.program, argument));
+            return parse_format_arguments(argc, argv, next + 1, std::move(read));
+        }
+        if (argument == "--lsp") {
+            // The editor talks to it through the standard streams: nothing
+            // else goes with it.
+            if (next != 1 || argc != 2) return usage_error(read, messages::option_stands_alone(read.program, argument));
+            read.what = action::lsp;
             return read;
         }
         if (argument == "--check") {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velk::cli {
 
@@ -12,6 +13,8 @@ namespace velk::cli {
 enum class action {
     run,          // run the script and print its value
     check,        // --check: parse only and report syntax errors
+    format,       // --format: write scripts in the canonical layout
+    lsp,          // --lsp: serve the language server protocol on standard input and output
     interactive,  // -i: interactive mode, after the script if one is given
     help,         // -h, --help
     version,      // -v, --version
@@ -26,6 +29,13 @@ enum class source_kind {
     text,            // -e TEXT
 };
 
+// What --format does with the scripts it formats.
+enum class format_output {
+    print,    // the one script, formatted, to standard output
+    rewrite,  // -w: each file rewritten in place, if its layout changes
+    list,     // -l: the name of each file whose layout would change
+};
+
 struct options {
     action what = action::usage_error;
     source_kind source = source_kind::none;
@@ -37,6 +47,9 @@ struct options {
     // when not given.
     std::optional<std::size_t> memory_limit;
     double time_limit = 0;  // --time-limit SECONDS (0 or infinity: none)
+    // --format: what to do, and the scripts ("-" for standard input).
+    format_output formatting = format_output::print;
+    std::vector<std::string> format_paths;
     // The program's name as it was invoked, for the usage line.
     std::string program = "velk";
     // For a usage error, the line that names what is wrong (empty when the

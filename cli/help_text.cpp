@@ -13,7 +13,8 @@ std::string usage_line(std::string_view program) { return "Usage: " + std::strin
 std::string help_text(std::string_view program) {
     const std::string name(program);
     return "Usage: " + name + " [OPTION]... FILE\n" + "       " + name + " [OPTION]... -e TEXT\n" + "       " + name +
-           " [OPTION]... -i [FILE]\n"
+           " [OPTION]... -i [FILE]\n" + "       " + name + " --format [-w | -l] FILE...\n" + "       " + name +
+           " --lsp\n"
            "Run a velk script: FILE, or standard input when FILE is -, then print\n"
            "the value of its last statement.\n"
            "\n"
@@ -22,6 +23,13 @@ std::string help_text(std::string_view program) {
            "                 if given\n"
            "  --check        only parse the script, and report each syntax error with\n"
            "                 its place; exit with status 1 if there was one\n"
+           "  --format       write FILE in velk's one layout to standard output, without\n"
+           "                 running it; with -w, rewrite each FILE in place; with -l,\n"
+           "                 list each FILE whose layout would change (status 1 if any);\n"
+           "                 a script with a syntax error is reported as by --check\n"
+           "  --lsp          serve the language server protocol on standard input and\n"
+           "                 output, for editors: diagnostics as the script is edited,\n"
+           "                 from a check and from a run bounded to 1 s and 64 MiB\n"
            "  --locate       start each diagnostic with FILE:LINE:COLUMN:\n"
            "  --strict       exit with status 2 if the script reported an error or warning\n"
            "  --memory-limit SIZE\n"

@@ -8,8 +8,10 @@
 #include <utility>
 
 #include "cli/command_line.h"
+#include "cli/format_files.h"
 #include "cli/help_text.h"
 #include "cli/interactive.h"
+#include "cli/language_server.h"
 #include "cli/run_modes.h"
 #include "cli/script_loader.h"
 #include "cli/signals.h"
@@ -42,6 +44,8 @@ int carry_out(const options& given, velk::console& streams) {
         streams.diagnostics().write(given.mistake);
         streams.output().write(usage_line(given.program));
         return 1;
+    case action::format: return format_files(given, streams);
+    case action::lsp: return serve_language_server();
     case action::run:
     case action::check:
     case action::interactive: break;

@@ -96,6 +96,18 @@ inline std::string cannot_open_script(std::string_view path) {
 inline std::string cannot_write_output(std::string_view reason) {
     return "Fatal error: cannot write output (" + std::string(reason) + ")\n";
 }
+// velk --format's lines about the files it reads and rewrites (cli/format_files.cpp),
+// to standard error, with the system's reason.
+inline std::string cannot_read_for_format(std::string_view path, std::string_view reason) {
+    return "Fatal error reading file \"" + std::string(path) + "\" (" + std::string(reason) + ")\n";
+}
+inline std::string cannot_rewrite_for_format(std::string_view path, std::string_view reason) {
+    return "Fatal error rewriting file \"" + std::string(path) + "\" (" + std::string(reason) + ")\n";
+}
+// A layout that would not read back as the script it came from (a fault of
+// the formatter, format/formatter.cpp, which then leaves the script as it is).
+inline constexpr std::string_view format_changes_meaning =
+    "Fatal error: the layout would change what the script does; it is left as it is\n";
 
 // The history file of an interactive session (cli/history_file.h) that
 // cannot be opened or made, with the system's reason: written once, to
@@ -132,6 +144,18 @@ inline std::string options_exclude_each_other(std::string_view program, std::str
 inline std::string option_after_script(std::string_view program, std::string_view option) {
     return command_line_mistake(program, "option '" + std::string(option) + "' after the script; options come first");
 }
+// An option that must be the only one, or the first, given elsewhere.
+inline std::string option_must_be_first(std::string_view program, std::string_view option) {
+    return command_line_mistake(program, "option '" + std::string(option) + "' must be the first argument");
+}
+inline std::string option_stands_alone(std::string_view program, std::string_view option) {
+    return command_line_mistake(program, "option '" + std::string(option) + "' takes no other argument");
+}
+// velk --format -w -: standard input has no file to rewrite; or an empty path.
+inline std::string cannot_rewrite_standard_input(std::string_view program) {
+    return command_line_mistake(program, "'--format -w' cannot rewrite standard input");
+}
+inline std::string empty_path(std::string_view program) { return command_line_mistake(program, "an empty path"); }
 // A script file named after -e TEXT, which is the script already.
 inline std::string script_after_text(std::string_view program, std::string_view operand) {
     return command_line_mistake(program, "'" + std::string(operand) + "' after -e TEXT, which is the script");

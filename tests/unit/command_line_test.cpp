@@ -49,6 +49,10 @@ TEST(CommandLine, ReadsEachArgumentList) {
         {{"-e", "1", "-e", "2"}, action::usage_error},
         {{"--check", "-i", "a.vlk"}, action::usage_error},
         {{"-ie", "1"}, action::usage_error},
+        {{"--lsp"}, action::lsp},
+        {{"--lsp", "a.vlk"}, action::usage_error},
+        {{"--locate", "--lsp"}, action::usage_error},
+        {{"--", "--lsp"}, action::run, source_kind::file, "--lsp"},
     };
     for (const parse_case& c : cases) {
         std::vector<const char*> argv = {"velk"};

@@ -1,0 +1,85 @@
+// velk formatter: the fingerprint of a parsed tree: FNV-1a over each node's
+// kind and fields, every byte string with its length before it, so that no
+// two different trees give the same stream.
+#include "format/meaning.h"
+
+#include <string_view>
+
+#include "nodes/composite_tokens.h"
+#include "nodes/leaf_tokens.h"
+#include "runtime/stack_guard.h"
+
+namespace velk::format {
+namespace {
+
+class fingerprint {
+public:
+    void node(const core::CVelkToken* token);
+    std::uint64_t value() const { return hash_; }
+
+private:
+    void number(std::uint64_t n) {
+        for (int i = 0; i < 8; ++i) byte(static_cast<unsigned char>(n >> (8 * i)));
+    }
+    void text(std::string_view bytes) {
+        number(bytes.size());
+        for (const char c : bytes) byte(static_cast<unsigned char>(c));
+    }
+    void byte(unsigned char b) { hash_ = (hash_ ^ b) * 0x100000001b3ULL; }
+
+    std::uint64_t hash_ = 0xcbf29ce484222325ULL;
+};
+
+void fingerprint::node(const core::CVelkToken* token) {
+    if (stack_guard::trip_if_exhausted()) return;
+    if (!token) {  // an assignment without a right-hand side
+        number(0);
+        return;
+    }
+    number(static_cast<std::uint64_t>(token->kind_code));
+    switch (token->kind_code) {
+    case core::KIND_STRING: text(static_cast<const core::token_string*>(token)->text); return;
+    case core::KIND_NUM: number(static_cast<std::uint32_t>(static_cast<const core::token_num*>(token)->number)); return;
+    case core::KIND_VARNAME: text(static_cast<const core::token_varname*>(token)->var_name); return;
+    case core::KIND_MSG:
+        number(static_cast<std::uint32_t>(static_cast<const core::token_msg*>(token)->msg_code));
+        return;
+    case core::KIND_BODY: {
+        const auto& statements = static_cast<const core::token_body*>(token)->statements;
+        number(statements.size());
+        for (const core::node_ptr& statement : statements) node(statement.get());
+        return;
+    }
+    case core::KIND_FNDEF: {
+        const auto* definition = static_cast<const core::token_fndef*>(token);
+        number(definition->param_names.size());
+        for (const std::string& name : definition->param_names) text(name);
+        node(definition->block.get());
+        return;
+    }
+    case core::KIND_FNCALL: {
+        const auto* call = static_cast<const core::token_fncall*>(token);
+        text(call->callee_name);
+        number(call->arguments.size());
+        for (const core::node_ptr& argument : call->arguments) node(argument.get());
+        return;
+    }
+    case core::KIND_ASSIGN: {
+        const auto* assignment = static_cast<const core::token_assign*>(token);
+        text(assignment->target_name);
+        node(assignment->source_node.get());
+        return;
+    }
+    default: return;  // built-in values are never parsed
+    }
+}
+
+}  // namespace
+
+std::uint64_t meaning_fingerprint(const core::token_body& script) {
+    fingerprint print;
+    print.node(&script);
+    return print.value();
+}
+
+}  // namespace velk::format
