@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -180,11 +181,17 @@ void history_file::trim() {
     text.reset();
     std::string kept;
     for (const std::string& entry : found.entries) kept += encode_history_entry(entry) + '\n';
-    std::string temporary = path_ + ".XXXXXX";
+    // A symbolic link stays one: the file it names is the one replaced.
+    std::string target = path_;
+    if (char* real = ::realpath(path_.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    std::string temporary = target + ".XXXXXX";
     const int replacement = ::mkstemp(temporary.data());  // mode 0600
     if (replacement < 0) return;
     const bool written = write_all(replacement, kept);
-    if (::close(replacement) != 0 || !written || ::rename(temporary.c_str(), path_.c_str()) != 0)
+    if (::close(replacement) != 0 || !written || ::rename(temporary.c_str(), target.c_str()) != 0)
         ::unlink(temporary.c_str());
 }
 

@@ -234,6 +234,18 @@ TEST_F(HistoryFileTest, AHugeFileCostsOnlyTheEntriesKept) {
     EXPECT_EQ(read(place.path), cut_back + "last\n");
 }
 
+TEST_F(HistoryFileTest, ALinkIsCutBackThroughAndStaysALink) {
+    const std::string target = directory + "/kept";
+    std::ofstream(target) << "a\nb\nc\nd\n";
+    const std::string link = directory + "/history";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    velk::history_file(velk::history_place{link, false}, 2).add("e");
+    struct stat status {};
+    ASSERT_EQ(::lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(read(target), "d\ne\n");
+}
+
 TEST_F(HistoryFileTest, APlaceThatCannotBeMadeSaysWhy) {
     const velk::history_file missing({directory + "/no/such/history", false});
     EXPECT_FALSE(missing.is_open());
