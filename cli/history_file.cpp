@@ -65,11 +65,14 @@ newest_entries entries_of(std::string_view text, std::size_t capacity) {
     return found;
 }
 
-// Not blocked by a FIFO no one reads; a device such as /dev/null takes the
-// entries and gives none.
+// Not blocked by a FIFO no one reads, at the open nor when an entry is more
+// than its buffer holds (the rest of the entry is dropped); a device such as
+// /dev/null takes the entries and gives none.
 int open_for_appending(const std::string& path) {
     const int descriptor = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (descriptor >= 0) ::fcntl(descriptor, F_SETFL, O_APPEND);
+    struct stat status {};
+    if (descriptor >= 0 && (::fstat(descriptor, &status) != 0 || !S_ISFIFO(status.st_mode)))
+        ::fcntl(descriptor, F_SETFL, O_APPEND);
     return descriptor;
 }
 

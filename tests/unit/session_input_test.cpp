@@ -246,6 +246,22 @@ TEST_F(HistoryFileTest, ALinkIsCutBackThroughAndStaysALink) {
     EXPECT_EQ(read(target), "d\ne\n");
 }
 
+TEST_F(HistoryFileTest, AFifoNoOneReadsTakesAnEntryLargerThanItsBuffer) {
+    const std::string path = directory + "/history";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(5);
+        velk::history_file file({path, false});
+        file.add(std::string(1 << 20, 'x'));
+        ::_exit(file.is_open() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 TEST_F(HistoryFileTest, APlaceThatCannotBeMadeSaysWhy) {
     const velk::history_file missing({directory + "/no/such/history", false});
     EXPECT_FALSE(missing.is_open());
