@@ -210,7 +210,7 @@ TEST_F(HistoryFileTest, AHugeFileCostsOnlyTheEntriesKept) {
     const velk::history_place place{directory + "/history", false};
     {
         std::ofstream seeded(place.path);
-        std::string text(2 * 8'000'000, '\n');
+        std::string text(std::size_t{2} * 8'000'000, '\n');
         for (std::size_t at = 0; at < text.size(); at += 2) text[at] = 'x';
         seeded << text << "last\n";
     }
