@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -35,24 +37,42 @@ std::optional<std::string> read_whole(int descriptor) {
     }
 }
 
-// The entries of the file's text, oldest first; a line of blanks is none.
-std::vector<std::string> entries_of(std::string_view text) {
+// The newest `capacity` entries of the file's text, oldest first (a line of
+// blanks is none), and whether it holds more. Read from the end, so that a
+// file of millions of lines costs only the entries kept.
+struct newest_entries {
     std::vector<std::string> entries;
-    while (!text.empty()) {
-        const std::size_t feed = text.find('\n');
-        const std::string_view line = text.substr(0, feed);
-        if (line.find_first_not_of(" \t\r") != std::string_view::npos) entries.push_back(decode_history_entry(line));
+    bool more = false;
+};
+newest_entries entries_of(std::string_view text, std::size_t capacity) {
+    newest_entries found;
+    std::size_t end = text.size();
+    while (end > 0) {
+        const std::size_t feed = text.rfind('\n', end - 1);
+        const std::size_t start = feed == std::string_view::npos ? 0 : feed + 1;
+        const std::string_view line = text.substr(start, end - start);
+        if (line.find_first_not_of(" \t\r") != std::string_view::npos) {
+            if (found.entries.size() == capacity) {
+                found.more = true;
+                break;
+            }
+            found.entries.push_back(decode_history_entry(line));
+        }
         if (feed == std::string_view::npos) break;
-        text.remove_prefix(feed + 1);
+        end = feed;
     }
-    return entries;
+    std::reverse(found.entries.begin(), found.entries.end());
+    return found;
 }
 
-// Not blocked by a FIFO no one reads; a device such as /dev/null takes the
-// entries and gives none.
+// Not blocked by a FIFO no one reads, at the open nor when an entry is more
+// than its buffer holds (the rest of the entry is dropped); a device such as
+// /dev/null takes the entries and gives none.
 int open_for_appending(const std::string& path) {
     const int descriptor = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (descriptor >= 0) ::fcntl(descriptor, F_SETFL, O_APPEND);
+    struct stat status {};
+    if (descriptor >= 0 && (::fstat(descriptor, &status) != 0 || !S_ISFIFO(status.st_mode)))
+        ::fcntl(descriptor, F_SETFL, O_APPEND);
     return descriptor;
 }
 
@@ -124,11 +144,11 @@ history_file::history_file(const history_place& place, std::size_t capacity) : p
     std::optional<std::string> text;
     if (regular_) text = read_whole(descriptor);
     ::close(descriptor);
-    if (text) entries_ = entries_of(*text);
-    if (entries_.size() > capacity_) {
-        entries_.erase(entries_.begin(), entries_.end() - static_cast<std::ptrdiff_t>(capacity_));
-        trim();
-    }
+    if (!text) return;
+    newest_entries found = entries_of(*text, capacity_);
+    text.reset();
+    entries_ = std::move(found.entries);
+    if (found.more) trim();
 }
 
 history_file::~history_file() { close(); }
@@ -159,16 +179,22 @@ void history_file::trim() {
     if (::fstat(current, &status) == 0 && S_ISREG(status.st_mode)) text = read_whole(current);
     ::close(current);
     if (!text) return;
-    std::vector<std::string> entries = entries_of(*text);
-    if (entries.size() <= capacity_) return;
+    const newest_entries found = entries_of(*text, capacity_);
+    if (!found.more) return;
+    text.reset();
     std::string kept;
-    for (std::size_t index = entries.size() - capacity_; index < entries.size(); ++index)
-        kept += encode_history_entry(entries[index]) + '\n';
-    std::string temporary = path_ + ".XXXXXX";
+    for (const std::string& entry : found.entries) kept += encode_history_entry(entry) + '\n';
+    // A symbolic link stays one: the file it names is the one replaced.
+    std::string target = path_;
+    if (char* real = ::realpath(path_.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    std::string temporary = target + ".XXXXXX";
     const int replacement = ::mkstemp(temporary.data());  // mode 0600
     if (replacement < 0) return;
     const bool written = write_all(replacement, kept);
-    if (::close(replacement) != 0 || !written || ::rename(temporary.c_str(), path_.c_str()) != 0)
+    if (::close(replacement) != 0 || !written || ::rename(temporary.c_str(), target.c_str()) != 0)
         ::unlink(temporary.c_str());
 }
 

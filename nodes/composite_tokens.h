@@ -3,8 +3,10 @@
 // (their right-hand side, which may be absent).
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "nodes/site.h"
@@ -29,9 +31,17 @@ public:
     // the slot its argument goes to (a repeated name takes the later one).
     std::vector<symbol> frame_names;
     std::vector<std::uint32_t> param_slots;
+    // For a definition with many parameters: an index of `frame_names`, so
+    // that resolving and looking up names stays linear in the text however
+    // long the parameter list is.
+    std::unique_ptr<std::unordered_map<symbol, std::uint32_t>> frame_index;
 
     // The slot of `name` in a call frame, or -1.
     int frame_slot_of(symbol name) const {
+        if (frame_index) {
+            auto found = frame_index->find(name);
+            return found == frame_index->end() ? -1 : static_cast<int>(found->second);
+        }
         for (std::size_t i = 0; i < frame_names.size(); ++i)
             if (frame_names[i] == name) return static_cast<int>(i);
         return -1;

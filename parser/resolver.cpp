@@ -14,7 +14,8 @@
 namespace velk::core {
 namespace {
 
-// Blocks with more names than this get a hashed index of their slots.
+// Blocks with more names than this, and definitions with more parameters,
+// get a hashed index of their slots.
 constexpr std::size_t indexed_block_size = 8;
 
 class resolver {
@@ -194,6 +195,9 @@ private:
     void resolve_definition(token_fndef& definition) {
         definition.frame_names.clear();
         definition.param_slots.clear();
+        definition.frame_index.reset();
+        if (definition.param_names.size() > indexed_block_size)
+            definition.frame_index = std::make_unique<std::unordered_map<symbol, std::uint32_t>>();
         for (const std::string& name : definition.param_names) {
             const symbol id = intern(name);
             symbols_.note_bound_outside_root(id);
@@ -201,6 +205,7 @@ private:
             if (slot < 0) {
                 slot = static_cast<int>(definition.frame_names.size());
                 definition.frame_names.push_back(id);
+                if (definition.frame_index) definition.frame_index->emplace(id, static_cast<std::uint32_t>(slot));
             }
             definition.param_slots.push_back(static_cast<std::uint32_t>(slot));
         }

@@ -5,8 +5,9 @@
 # standard output), CASE.out (expected standard output), and optionally
 # CASE.err (expected standard error, default empty), CASE.status (expected
 # exit status, default 0), CASE.args (the command-line arguments, one per
-# line, instead of the script's name) and CASE.stdin (standard input,
-# default empty). velk runs in the case's directory as "velk".
+# line, instead of the script's name; {dir} stands for the case's
+# directory, {script} for the script, generated or not) and CASE.stdin
+# (standard input, default empty). velk runs in the case's directory as "velk".
 # A difference is shown as a unified diff (expected, then actual) in which
 # every line ends with "$" and control bytes are shown as ^X, so trailing
 # spaces, a missing last line feed and stray bytes can be seen.
@@ -31,7 +32,7 @@ fi
 args=("$script")
 if [ -f "$case_path.args" ]; then
     args=()
-    while IFS= read -r line || [ -n "$line" ]; do args+=("${line//\{dir\}/$dir}"); done < "$case_path.args"
+    while IFS= read -r line || [ -n "$line" ]; do line=${line//\{dir\}/$dir}; args+=("${line//\{script\}/$script}"); done < "$case_path.args"
 fi
 input=/dev/null
 [ -f "$case_path.stdin" ] && input="$case_path.stdin"

@@ -3,7 +3,9 @@
 // names, and the history file (its place, its form, its cap and its mode).
 // tests/interactive/terminal_session.py drives the same through a terminal.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "cli/completion.h"
 #include "cli/history_file.h"
 #include "cli/key_sequences.h"
+#include "runtime/build_kind.h"
 
 namespace {
 
@@ -197,6 +200,66 @@ TEST_F(HistoryFileTest, KeepsTheNewestEntriesUpToItsCapacity) {
     struct stat status {};
     ASSERT_EQ(::stat(place.path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+// A file of eight million one-letter lines (16 MB) would take some 400 MB
+// as entries; only the newest are kept, so 100 MB of address space more than
+// the test already has is plenty.
+TEST_F(HistoryFileTest, AHugeFileCostsOnlyTheEntriesKept) {
+    if (VELK_INSTRUMENTED) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+    const velk::history_place place{directory + "/history", false};
+    {
+        std::ofstream seeded(place.path);
+        std::string text(std::size_t{2} * 8'000'000, '\n');
+        for (std::size_t at = 0; at < text.size(); at += 2) text[at] = 'x';
+        seeded << text << "last\n";
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t{100} << 20);
+        const rlimit bound{limit, limit};
+        ::setrlimit(RLIMIT_AS, &bound);
+        const velk::history_file file(place, 1000);
+        const bool kept = file.entries().size() == 1000 && file.entries().back() == "last";
+        ::_exit(kept ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    std::string cut_back;  // by the child's file, when it opened it
+    for (int line = 0; line < 999; ++line) cut_back += "x\n";
+    EXPECT_EQ(read(place.path), cut_back + "last\n");
+}
+
+TEST_F(HistoryFileTest, ALinkIsCutBackThroughAndStaysALink) {
+    const std::string target = directory + "/kept";
+    std::ofstream(target) << "a\nb\nc\nd\n";
+    const std::string link = directory + "/history";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    velk::history_file(velk::history_place{link, false}, 2).add("e");
+    struct stat status {};
+    ASSERT_EQ(::lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(read(target), "d\ne\n");
+}
+
+TEST_F(HistoryFileTest, AFifoNoOneReadsTakesAnEntryLargerThanItsBuffer) {
+    const std::string path = directory + "/history";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(5);
+        velk::history_file file({path, false});
+        file.add(std::string(1 << 20, 'x'));
+        ::_exit(file.is_open() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST_F(HistoryFileTest, APlaceThatCannotBeMadeSaysWhy) {
