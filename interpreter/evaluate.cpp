@@ -329,14 +329,25 @@ fill_arguments : {
     const node_list& arguments = record.call->arguments;
     const std::size_t count = arguments.size();
     for (std::size_t i = record.tag.progress; i < count; ++i) {
-        if (is_leaf(*arguments[i])) {
-            leaf_value(*arguments[i], *record.scope, record.frame.slots[definition.param_slots[i]]);
+        const CVelkToken& argument = *arguments[i];
+        value& slot = record.frame.slots[definition.param_slots[i]];
+        if (is_leaf(argument)) {
+            leaf_value(argument, *record.scope, slot);
             continue;
         }
         record.tag.progress = static_cast<std::uint32_t>(i);
-        node = arguments[i].get();
+        node = &argument;
         scope = record.scope;
-        goto evaluate_operand;
+        // As evaluate_operand does, with arithmetic straight into the slot.
+        if (argument.kind_code != KIND_FNCALL) goto evaluate_node;
+        if (stack_guard::trip_if_exhausted()) continue;
+        call = static_cast<const token_fncall*>(node);
+        const value* callee = find_binding(*scope, call->site, root_);
+        if (callee && callee->is_function()) {
+            function = callee->as_function();
+            goto start_call;
+        }
+        if (!arithmetic_of_leaves(*call, *scope, callee, slot)) goto evaluate_node;
     }
     if (stack_guard::tripped()) {
         pop_frame();
