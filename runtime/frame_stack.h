@@ -28,7 +28,14 @@ public:
     // the runaway shapes also allocates (a copy of a function value a level
     // at most, about 130 bytes), the records reach this before the default
     // memory limit is reached.
+    // In the browser, where a run has 5 seconds, a smaller one (about half a
+    // million levels of a simple recursion) keeps a runaway recursion that
+    // prints at every level a stack overflow rather than a run out of time.
+#ifdef __EMSCRIPTEN__
+    static constexpr std::size_t max_bytes = std::size_t{64} << 20;
+#else
     static constexpr std::size_t max_bytes = std::size_t{512} << 20;
+#endif
     // Chunks are this large, unless a single record needs more.
     static constexpr std::size_t chunk_bytes = std::size_t{64} << 10;
 
