@@ -555,12 +555,20 @@ give:
         goto take_branch;
     }
     case kind_first_operand: {
-        const auto& record = top_record<first_operand_record>(stack_);
+        auto& record = top_record<first_operand_record>(stack_);
         call = record.call;
         scope = record.scope;
         id = record.tag.progress;
-        stack_.pop(sizeof(first_operand_record));
-        goto second_operand;
+        if (is_leaf(*call->arguments[1])) {
+            stack_.pop(sizeof(first_operand_record));
+            goto second_operand;
+        }
+        // The record becomes the one that holds the first operand, in place.
+        static_assert(sizeof(first_operand_record) == sizeof(second_operand_record));
+        void* memory = &record;
+        new (memory) second_operand_record{call, std::move(result), record_tag{id, kind_second_operand}};
+        node = call->arguments[1].get();
+        goto evaluate_operand;
     }
     case kind_second_operand: {
         auto& record = top_record<second_operand_record>(stack_);
