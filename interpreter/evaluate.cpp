@@ -74,7 +74,8 @@ VELK_HOT_INLINE inline void make_empty_values(value* values, std::size_t count) 
 }
 
 VELK_HOT_INLINE inline bool is_arithmetic_pair(std::uint32_t id, const token_fncall& call) {
-    return (id == BUILTIN_MATHADD || id == BUILTIN_MATHSUB || id == BUILTIN_MATHMUL) && call.arguments.size() == 2;
+    static_assert(BUILTIN_MATHSUB == BUILTIN_MATHADD + 1 && BUILTIN_MATHMUL == BUILTIN_MATHADD + 2);
+    return id - BUILTIN_MATHADD <= BUILTIN_MATHMUL - BUILTIN_MATHADD && call.arguments.size() == 2;
 }
 }  // namespace
 
@@ -97,6 +98,19 @@ VELK_HOT_INLINE inline void CVelkInterpreter::leaf_value(const CVelkToken& node,
         into = evaluate_reference(static_cast<const token_varname&>(node), scope);
 }
 
+// A literal, or a reference bound to an integer: true, with the integer.
+VELK_HOT_INLINE inline bool CVelkInterpreter::leaf_integer(const CVelkToken& node, block_instance& scope,
+                                                           std::int32_t& number) {
+    if (node.kind_code == KIND_NUM) {
+        number = static_cast<const token_num&>(node).number;
+        return true;
+    }
+    const value* bound = find_binding(scope, static_cast<const token_varname&>(node).site, root_);
+    if (!bound || !bound->is_integer()) return false;
+    number = bound->as_integer();
+    return true;
+}
+
 // Arithmetic on two literals or references, the commonest argument and
 // condition, done at once when `callee` (what the call's name is bound to)
 // is one of the arithmetic built-ins: true, with the value in `into`. What
@@ -108,6 +122,15 @@ VELK_HOT_INLINE inline bool CVelkInterpreter::arithmetic_of_leaves(const token_f
     if (!callee || !callee->is_builtin()) return false;
     const std::uint32_t id = callee->builtin_id();
     if (!is_arithmetic_pair(id, call) || !is_leaf(*call.arguments[0]) || !is_leaf(*call.arguments[1])) return false;
+    // Two integers, the commonest case, without making values: a lookup
+    // has no effect, so when one is not an integer the general way below
+    // does everything again, in order.
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+    if (leaf_integer(*call.arguments[0], scope, left) && leaf_integer(*call.arguments[1], scope, right)) [[likely]] {
+        into = stack_guard::tripped() ? value() : integer_pair_result(id, left, right);
+        return true;
+    }
     value pair[2];
     leaf_value(*call.arguments[0], scope, pair[0]);
     leaf_value(*call.arguments[1], scope, pair[1]);
