@@ -400,13 +400,18 @@ start_if : {
             result = value();
             goto give;
         }
+        std::int32_t number = 0;
+        if (leaf_integer(condition, *scope, number)) {
+            taken = number != 0;
+            goto take_branch;
+        }
         value known;
         leaf_value(condition, *scope, known);
         if (stack_guard::tripped()) {
             result = value();
             goto give;
         }
-        taken = known.is_integer() ? known.as_integer() != 0 : is_true(known);
+        taken = is_true(known);
         goto take_branch;
     }
     const value* callee = nullptr;
