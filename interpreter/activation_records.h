@@ -62,7 +62,9 @@ struct condition_record {
 // is pending; progress: the built-in's id.
 struct first_operand_record {
     const token_fncall* call;
-    block_instance* scope;
+    // Aligned as a value, so that this record has the size of the next
+    // one, which replaces it in place (with 32-bit pointers too).
+    alignas(value) block_instance* scope;
     record_tag tag;
 };
 
@@ -86,5 +88,14 @@ struct builtin_record {
     value inline_[inline_values];
     record_tag tag;
 };
+
+// Load-bearing (the tag of the top record is found at the stack's top):
+// every record ends with its tag.
+template <class Record>
+constexpr bool ends_with_its_tag = offsetof(Record, tag) + sizeof(record_tag) == sizeof(Record);
+static_assert(ends_with_its_tag<base_record> && ends_with_its_tag<block_record> &&
+              ends_with_its_tag<condition_record> && ends_with_its_tag<first_operand_record> &&
+              ends_with_its_tag<second_operand_record> && ends_with_its_tag<builtin_record>);
+static_assert(sizeof(first_operand_record) == sizeof(second_operand_record));
 
 }  // namespace velk::core

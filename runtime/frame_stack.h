@@ -14,8 +14,11 @@
 
 namespace velk {
 
-// The last 8 bytes of every record.
-struct record_tag {
+// The last 8 bytes of every record. Load-bearing: aligned to 8, so that as
+// the last member of a record it ends the record whatever the size of a
+// pointer (the WebAssembly build has 32-bit ones), and every record's size
+// is a multiple of 8.
+struct alignas(8) record_tag {
     std::uint32_t progress;  // how far the record's work has gone (its owner's count)
     std::uint32_t kind;      // what the record is, for its owner to interpret
 };

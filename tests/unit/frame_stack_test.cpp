@@ -61,9 +61,9 @@ TEST(FrameStack, CountsAgainstABudgetThatCountsTheStack) {
     const stack_guard::scope guard;
     {
         // A budget smaller than the thread's stack counts the stack.
-        const node_pool::budget budget(std::size_t{1} << 20);
+        const node_pool::budget budget(std::size_t{256} << 10);
         frame_stack stack;  // emptied before the budget ends
-        ASSERT_NE(node_pool::stack_top, nullptr);
+        ASSERT_TRUE(node_pool::stack_top != nullptr);
         const std::size_t before = node_pool::bytes_left;
         ASSERT_TRUE(push_marked(stack, 64, 1));
         EXPECT_LT(node_pool::bytes_left, before);
