@@ -26,7 +26,7 @@ TEST(FrameStack, RecordsComeBackInOrderAcrossChunks) {
     // Sizes that do not divide a chunk, and one record larger than a chunk.
     std::vector<std::size_t> sizes;
     for (std::uint32_t i = 0; i < 20'000; ++i)
-        sizes.push_back(i == 7'000 ? frame_stack::chunk_bytes * 3 : 8 * (1 + i % 13));
+        sizes.push_back(i == 7'000 ? frame_stack::chunk_bytes * 3 : std::size_t{8} * (1 + i % 13));
     for (std::uint32_t i = 0; i < sizes.size(); ++i) ASSERT_TRUE(push_marked(stack, sizes[i], i));
     for (std::uint32_t i = static_cast<std::uint32_t>(sizes.size()); i-- > 0;) {
         ASSERT_EQ(stack.top_tag().progress, i);
