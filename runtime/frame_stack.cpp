@@ -1,7 +1,10 @@
 // velk run-time machinery: frame_stack's chunks.
 #include "runtime/frame_stack.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "runtime/node_pool.h"
@@ -14,7 +17,7 @@ std::byte* frame_stack::push_on_new_chunk(std::size_t bytes) {
     if (next && next->size - header_bytes >= bytes) {
         spare_ = nullptr;
     } else {
-        const std::size_t size = std::max(chunk_bytes, bytes + header_bytes);
+        const std::size_t size = std::max(next_chunk_bytes_, bytes + header_bytes);
         if (bytes_held_ + size > max_bytes) {
             stack_guard::trip();
             return nullptr;
@@ -25,13 +28,14 @@ std::byte* frame_stack::push_on_new_chunk(std::size_t bytes) {
         if (charged) node_pool::charge(size);
         void* memory = nullptr;
         try {
-            memory = ::operator new(size);
+            memory = take_memory(size);
         } catch (...) {
             if (charged) node_pool::credit(size);
             throw;
         }
         next = new (memory) chunk{nullptr, nullptr, size, charged};
         bytes_held_ += size;
+        next_chunk_bytes_ = std::min(next_chunk_bytes_ * 2, largest_chunk_bytes);
     }
     next->previous = chunk_;
     next->previous_top = top_;
@@ -58,9 +62,27 @@ void frame_stack::leave_chunk() noexcept {
     spare_ = done;
 }
 
+void* frame_stack::take_memory(std::size_t size) {
+    void* memory = ::operator new(size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // The whole huge pages inside a large chunk, as the native stack has
+    // them (runtime/large_stack.cpp): a deep recursion then costs a page
+    // fault per 2 MiB, not per 4 KiB. (Asking the allocator for aligned
+    // memory instead would take half as much address space again.)
+    if (size >= largest_chunk_bytes) {
+        const auto start = reinterpret_cast<std::uintptr_t>(memory);
+        const std::uintptr_t first = (start + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes;
+        const std::uintptr_t end = (start + size) / huge_page_bytes * huge_page_bytes;
+        if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+#endif
+    return memory;
+}
+
 void frame_stack::free_chunk(chunk* gone) noexcept {
-    bytes_held_ -= gone->size;
-    if (gone->charged) node_pool::credit(gone->size);
+    const std::size_t size = gone->size;
+    bytes_held_ -= size;
+    if (gone->charged) node_pool::credit(size);
     ::operator delete(gone);
 }
 
@@ -73,6 +95,7 @@ void frame_stack::release_all() noexcept {
         chunk_ = previous;
     }
     chunk_start_ = top_ = end_ = nullptr;
+    next_chunk_bytes_ = chunk_bytes;
 }
 
 }  // namespace velk

@@ -39,8 +39,12 @@ public:
 #else
     static constexpr std::size_t max_bytes = std::size_t{512} << 20;
 #endif
-    // Chunks are this large, unless a single record needs more.
+    // The first chunk is this large, unless a single record needs more;
+    // each next one is twice as large as the one before, up to
+    // largest_chunk_bytes, which are whole huge pages.
     static constexpr std::size_t chunk_bytes = std::size_t{64} << 10;
+    static constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;
+    static constexpr std::size_t largest_chunk_bytes = std::size_t{8} << 20;
 
     frame_stack() = default;
     frame_stack(const frame_stack&) = delete;
@@ -80,6 +84,7 @@ private:
 
     std::byte* push_on_new_chunk(std::size_t bytes);
     void leave_chunk() noexcept;
+    static void* take_memory(std::size_t size);
     void free_chunk(chunk* gone) noexcept;
     void release_all() noexcept;
 
@@ -91,6 +96,7 @@ private:
     std::byte* top_ = nullptr;
     std::byte* end_ = nullptr;
     std::size_t bytes_held_ = 0;  // of the chunks in use and the spare
+    std::size_t next_chunk_bytes_ = chunk_bytes;
 };
 
 }  // namespace velk

@@ -46,7 +46,7 @@ TEST(FrameStack, ItsMaximumTripsTheGuardAsAStackOverflow) {
     const node_pool::budget budget(SIZE_MAX);
     frame_stack stack;
     // Records of a chunk each: their pages are never touched.
-    const std::size_t record = std::size_t{1} << 20;
+    const std::size_t record = frame_stack::largest_chunk_bytes;
     std::size_t pushed = 0;
     while (push_marked(stack, record, 0)) ++pushed;
     EXPECT_TRUE(stack_guard::tripped());
