@@ -15,6 +15,16 @@
 
 namespace velk::core {
 
+// The branch to run once the condition is known (the arguments have the
+// form "if" takes), or null when there is none; `result` then holds the
+// call's value, 0.
+VELK_HOT_INLINE inline const CVelkToken* branch_taken(std::span<const node_ptr> arguments, bool taken, value& result) {
+    if (taken) return arguments[1].get();
+    if (arguments.size() == 3) return arguments[2].get();
+    result = value::integer(0);
+    return nullptr;
+}
+
 // Checks the arguments and evaluates the condition. Returns the branch to
 // run (a block, which the caller evaluates in `scope`), or null when there is
 // none to run; `result` then holds the call's value (an error value, or 0).
@@ -23,7 +33,6 @@ template <class Host>
 VELK_HOT_INLINE inline const CVelkToken* choose_branch(Host& host, std::span<const node_ptr> arguments,
                                                        block_instance& scope, value& result, source_position where,
                                                        bool form_checked = false) {
-    const std::size_t count = arguments.size();
     if (!form_checked && !has_if_form(arguments)) {
         result = host.report_error(messages::invalid_if_arguments, where);
         return nullptr;
@@ -36,10 +45,7 @@ VELK_HOT_INLINE inline const CVelkToken* choose_branch(Host& host, std::span<con
         if (stack_guard::tripped()) return nullptr;
         taken = is_true(condition);
     }
-    if (taken) return arguments[1].get();
-    if (count == 3) return arguments[2].get();
-    result = value::integer(0);
-    return nullptr;
+    return branch_taken(arguments, taken, result);
 }
 
 }  // namespace velk::core

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <span>
 
+#include "builtins/native.h"
 #include "nodes/value.h"
+#include "runtime/hot_path.h"
 #include "runtime/messages.h"
 #include "runtime/source_position.h"
 
@@ -48,6 +50,16 @@ value subtract_numbers(Host& host, std::span<const value> arguments, source_posi
     if (arguments.size() != 2 || !arguments[0].is_integer() || !arguments[1].is_integer())
         return host.report_error(messages::invalid_mathsub_arguments, where);
     return value::integer(wrap(bits(arguments[0].as_integer()) - bits(arguments[1].as_integer())));
+}
+
+// Two integers combined as the built-in with this id does (mathsub,
+// mathadd or mathmul): what the routines above give for two integers, with
+// no warning or error possible.
+VELK_HOT_INLINE inline value integer_pair_result(std::uint32_t id, std::int32_t a, std::int32_t b) {
+    using namespace math_detail;
+    if (id == BUILTIN_MATHSUB) return value::integer(wrap(bits(a) - bits(b)));
+    if (id == BUILTIN_MATHADD) return value::integer(wrap(bits(a) + bits(b)));
+    return value::integer(wrap(bits(a) * bits(b)));
 }
 
 }  // namespace velk::core

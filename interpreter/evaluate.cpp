@@ -2,7 +2,16 @@
 // references copies of what is bound, blocks the value of their last
 // statement, assignments bind their unevaluated right-hand side, and calls run
 // a user-defined function in a fresh frame or hand arguments to a built-in.
-#include <exception>
+//
+// It does not recurse natively: evaluate() runs a loop that keeps the work
+// begun and not finished as records on the interpreter's frame_stack
+// (interpreter/activation_records.h), so a script's depth is bounded by that
+// stack's maximum and by the memory limit, not by the native stack. Each
+// evaluation either yields its value at once (`give`) or pushes a record and
+// goes on with a part of it; a value given is handed to the record on top.
+// The order of every evaluation, diagnostic and deletion is the one a
+// recursive evaluator has: each record does what the native frame of that
+// evaluator did at the same point.
 #include <memory>
 #include <new>
 #include <span>
@@ -10,14 +19,15 @@
 #include "builtins/builtins.h"
 #include "builtins/if.h"
 #include "builtins/math.h"
+#include "interpreter/activation_records.h"
 #include "interpreter/interpreter.h"
 #include "nodes/leaf_tokens.h"
 #include "nodes/lookup.h"
-#include "nodes/value_array.h"
+#include "nodes/value_text.h"
 #include "runtime/heartbeat.h"
 #include "runtime/messages.h"
+#include "runtime/node_pool.h"
 #include "runtime/stack_guard.h"
-#include "runtime/stack_segments.h"
 
 namespace velk::core {
 
@@ -30,179 +40,587 @@ source_position place_of(const CVelkToken& node) {
     return {};
 }
 
-// Frames and argument lists of up to this many values live on the native
-// stack; longer ones take memory from the heap. A frame's share of the stack
-// bounds how deep a recursion can go, so this is kept small.
-constexpr std::size_t inline_values = 2;
+template <class Record>
+VELK_HOT_INLINE inline Record& top_record(frame_stack& stack) {
+    return *reinterpret_cast<Record*>(stack.top() - sizeof(Record));
+}
+
+// Deletes values in the order the lists of the recursive evaluator deleted
+// them: a short list (held in its frame) from the last, a longer one (from
+// the pool) from the first.
+VELK_HOT_INLINE inline void delete_values(value* values, std::size_t count) {
+    if (count <= builtin_record::inline_values) {
+        for (std::size_t i = count; i-- > 0;) values[i].~value();
+    } else {
+        for (std::size_t i = 0; i < count; ++i) values[i].~value();
+    }
+}
+
+// A literal or a reference: evaluated without a record.
+VELK_HOT_INLINE inline bool is_leaf(const CVelkToken& node) {
+    return node.kind_code == KIND_NUM || node.kind_code == KIND_VARNAME;
+}
+
+// Fills `count` values with nothing; the few of a frame without a call of
+// memset.
+VELK_HOT_INLINE inline void make_empty_values(value* values, std::size_t count) {
+    switch (count) {
+    case 2: new (&values[1]) value(); [[fallthrough]];
+    case 1: new (&values[0]) value(); [[fallthrough]];
+    case 0: return;
+    default:
+        for (std::size_t i = 0; i < count; ++i) new (&values[i]) value();
+    }
+}
+
+VELK_HOT_INLINE inline bool is_arithmetic_pair(std::uint32_t id, const token_fncall& call) {
+    static_assert(BUILTIN_MATHSUB == BUILTIN_MATHADD + 1 && BUILTIN_MATHMUL == BUILTIN_MATHADD + 2);
+    return id - BUILTIN_MATHADD <= BUILTIN_MATHMUL - BUILTIN_MATHADD && call.arguments.size() == 2;
+}
 }  // namespace
 
-// The helpers of evaluate(), in the order a call meets them.
+// The helpers of the loop.
 
 VELK_HOT_INLINE inline value CVelkInterpreter::evaluate_reference(const token_varname& reference,
                                                                   block_instance& scope) {
     const value* bound = find_binding(scope, reference.site, root_);
     if (!bound || !*bound) return report_error(messages::unknown_variable, reference.where);
+    if (!bound->is_function()) [[likely]]
+        return bound->share();
     return clone_value(*bound, scope);
 }
 
-VELK_HOT_INLINE inline value CVelkInterpreter::evaluate_operand(const CVelkToken& node, block_instance& scope) {
-    if (node.kind_code == KIND_NUM) return value::integer(static_cast<const token_num&>(node).number);
-    if (node.kind_code == KIND_VARNAME) return evaluate_reference(static_cast<const token_varname&>(node), scope);
-    if (node.kind_code == KIND_FNCALL && !stack_guard::trip_if_exhausted()) {
-        const auto& call = static_cast<const token_fncall&>(node);
-        const value* callee = find_binding(scope, call.site, root_);
-        if (callee && callee->is_function()) return call_user(*callee, call, scope);
+// A literal or a reference (is_leaf).
+VELK_HOT_INLINE inline void CVelkInterpreter::leaf_value(const CVelkToken& node, block_instance& scope, value& into) {
+    if (node.kind_code == KIND_NUM)
+        into = value::integer(static_cast<const token_num&>(node).number);
+    else
+        into = evaluate_reference(static_cast<const token_varname&>(node), scope);
+}
+
+// A literal, or a reference bound to an integer: true, with the integer.
+VELK_HOT_INLINE inline bool CVelkInterpreter::leaf_integer(const CVelkToken& node, block_instance& scope,
+                                                           std::int32_t& number) {
+    if (node.kind_code == KIND_NUM) {
+        number = static_cast<const token_num&>(node).number;
+        return true;
     }
-    return evaluate(node, scope);
+    const value* bound = find_binding(scope, static_cast<const token_varname&>(node).site, root_);
+    if (!bound || !bound->is_integer()) return false;
+    number = bound->as_integer();
+    return true;
 }
 
-value CVelkInterpreter::evaluate_argument(const CVelkToken& node, block_instance& scope) {
-    return evaluate_operand(node, scope);
-}
-
-bool CVelkInterpreter::is_arithmetic_pair(std::uint32_t id, const token_fncall& call) {
-    return (id == BUILTIN_MATHADD || id == BUILTIN_MATHSUB || id == BUILTIN_MATHMUL) && call.arguments.size() == 2;
-}
-
-VELK_HOT_INLINE inline value CVelkInterpreter::evaluate_arithmetic(std::uint32_t id, const token_fncall& call,
-                                                                   block_instance& scope) {
+// Arithmetic on two literals or references, the commonest argument and
+// condition, done at once when `callee` (what the call's name is bound to)
+// is one of the arithmetic built-ins: true, with the value in `into`. What
+// the recursive evaluator did for it after the lookup (the operands in
+// order, the routine) is done in the same order; it looked the name up a
+// second time, which could only find the same.
+VELK_HOT_INLINE inline bool CVelkInterpreter::arithmetic_of_leaves(const token_fncall& call, block_instance& scope,
+                                                                   const value* callee, value& into) {
+    if (!callee || !callee->is_builtin()) return false;
+    const std::uint32_t id = callee->builtin_id();
+    if (!is_arithmetic_pair(id, call) || !is_leaf(*call.arguments[0]) || !is_leaf(*call.arguments[1])) return false;
+    // Two integers, the commonest case, without making values: a lookup
+    // has no effect, so when one is not an integer the general way below
+    // does everything again, in order.
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+    if (leaf_integer(*call.arguments[0], scope, left) && leaf_integer(*call.arguments[1], scope, right)) [[likely]] {
+        into = stack_guard::tripped() ? value() : integer_pair_result(id, left, right);
+        return true;
+    }
     value pair[2];
-    pair[0] = evaluate_operand(*call.arguments[0], scope);
-    pair[1] = evaluate_operand(*call.arguments[1], scope);
-    if (stack_guard::tripped()) return value();
-    if (id == BUILTIN_MATHSUB) return subtract_numbers(*this, pair, call.where);
-    if (id == BUILTIN_MATHADD) return add_numbers(*this, pair, call.where);
-    return multiply_numbers(*this, pair, call.where);
+    leaf_value(*call.arguments[0], scope, pair[0]);
+    leaf_value(*call.arguments[1], scope, pair[1]);
+    into = arithmetic(id, pair, call.where);
+    return true;
 }
 
-// A statement whose value is not used. An assignment then only binds: the
-// value it would yield is a second copy of its right-hand side (for a
-// definition, a function value made and deleted at once), and nothing can
-// tell it was never made.
-VELK_HOT_INLINE inline void CVelkInterpreter::run_statement(const CVelkToken& node, block_instance& scope) {
-    if (node.kind_code != KIND_ASSIGN) {
-        evaluate(node, scope);
-        return;
+VELK_HOT_INLINE inline value CVelkInterpreter::arithmetic(std::uint32_t id, value (&pair)[2], source_position where) {
+    if (stack_guard::tripped()) return value();
+    if (pair[0].is_integer() && pair[1].is_integer()) [[likely]]
+        return integer_pair_result(id, pair[0].as_integer(), pair[1].as_integer());
+    if (id == BUILTIN_MATHSUB) return subtract_numbers(*this, pair, where);
+    if (id == BUILTIN_MATHADD) return add_numbers(*this, pair, where);
+    return multiply_numbers(*this, pair, where);
+}
+
+// Takes a frame record off the stack: the frame first (it puts back what
+// hangs from it if the call was left early, and drops its function), then
+// its parameters.
+VELK_HOT_INLINE inline void CVelkInterpreter::pop_frame() {
+    auto& record = top_record<frame_record>(stack_);
+    const std::size_t slot_count = record.frame.running->function_definition().frame_names.size();
+    value* slots = record.frame.slots;
+    record.~frame_record();
+    delete_values(slots, slot_count);
+    stack_.pop(frame_record::bytes(slot_count));
+}
+
+void CVelkInterpreter::pop_builtin() {
+    auto& record = top_record<builtin_record>(stack_);
+    if (record.values == record.inline_) {
+        delete_values(record.inline_, builtin_record::inline_values);
+    } else {
+        const std::size_t count = record.call->arguments.size();
+        delete_values(record.values, count);
+        node_pool::release(record.values, count * sizeof(value));
     }
-    bind_assignment(static_cast<const token_assign&>(node), scope);
+    stack_.pop(sizeof(builtin_record));
 }
 
-VELK_HOT_INLINE inline value CVelkInterpreter::run_block(block_instance& block) {
-    const node_list& statements = block.code->statements;
-    if (statements.empty()) return value();
-    const std::size_t last = statements.size() - 1;
-    for (std::size_t i = 0; i < last; ++i) run_statement(*statements[i], block);
-    return evaluate(*statements[last], block);
+void CVelkInterpreter::unwind_to_base() noexcept {
+    for (;;) {
+        switch (stack_.top_tag().kind) {
+        case kind_base: stack_.pop(sizeof(base_record)); return;
+        case kind_rest_of_block:
+        case kind_rest_of_function: stack_.pop(sizeof(block_record)); break;
+        case kind_arguments_of_call:
+        case kind_running_call: pop_frame(); break;
+        case kind_condition: stack_.pop(sizeof(condition_record)); break;
+        case kind_first_operand: stack_.pop(sizeof(first_operand_record)); break;
+        case kind_second_operand:
+            top_record<second_operand_record>(stack_).~second_operand_record();
+            stack_.pop(sizeof(second_operand_record));
+            break;
+        default: pop_builtin(); break;
+        }
+    }
 }
 
-value CVelkInterpreter::run_statements(block_instance& block) { return run_block(block); }
-
-VELK_HOT_INLINE inline value CVelkInterpreter::call_user(const value& bound, const token_fncall& call,
-                                                         block_instance& scope) {
-    closure& function = *bound.as_function();
-    const token_fndef& definition = function.function_definition();
-    const std::size_t count = call.arguments.size();
-    if (definition.param_names.size() != count) return report_error(messages::wrong_argument_count, call.where);
-    call_frame frame(function, definition.frame_names.size());
-    for (std::size_t i = 0; i < count; ++i)
-        frame.slots[definition.param_slots[i]] = evaluate_argument(*call.arguments[i], scope);
-    if (stack_guard::tripped()) return value();
-    frame.enter();
-    value result = run_block(function.top);
-    frame.leave();
-    return result;
-}
-
-// A block's last statement, and the branch "if" takes, are evaluated by the
-// same loop instead of a nested call: the native stack then grows by one
-// frame per user-defined call, not by one per block and condition as well.
-// The stack (and an interrupt) is checked once per entry: going round the
-// loop takes no stack, and it cannot go round for ever, since it only ever
-// moves into a part of the finite tree.
 value CVelkInterpreter::evaluate(const CVelkToken& start, block_instance& start_scope) {
-    if (stack_guard::trip_if_exhausted()) return value();
+    return run_machine(&start, &start_scope, nullptr);
+}
+
+value CVelkInterpreter::run_statements(block_instance& block) { return run_machine(nullptr, &block, block.code); }
+
+value CVelkInterpreter::run_machine(const CVelkToken* start, block_instance* start_scope,
+                                    const token_body* statements_of) {
+    std::byte* base = stack_.push(sizeof(base_record));
+    if (!base) return value();
+    new (base) base_record{record_tag{0, kind_base}};
+    try {
+        return run_loop(start, start_scope, statements_of);
+    } catch (...) {
+        // Load-bearing (evaluation is exception-safe): every record of this
+        // evaluation is undone, the newest first, as a recursive
+        // evaluator's frames would be.
+        unwind_to_base();
+        throw;
+    }
+}
+
+// The loop. Its state: the node to evaluate and its scope, or the value
+// just given (`result`); block statements run from `body`'s statement
+// `next`, the last one checked at entry when `check_last` (a function's top
+// block, whose last statement the recursive evaluator evaluated by a call).
+// Every evaluation entered (`evaluate_node`) checks the stack guard, which
+// is also the check for interrupts and the time limit: every call passes
+// through one, and nothing else can repeat without bound.
+value CVelkInterpreter::run_loop(const CVelkToken* node, block_instance* scope, const token_body* body) {
+    value result;
+    std::uint32_t next = 0;
+    bool check_last = true;
+    const token_fncall* call = nullptr;
+    closure* function = nullptr;
+    std::uint32_t id = 0;
+    bool taken = false;
+    if (body) goto run_block_statements;
+
+evaluate_node:
+    if (stack_guard::trip_if_exhausted()) {
+        result = value();
+        goto give;
+    }
 #ifdef VELK_HEARTBEAT
     heartbeat::count_evaluation();
 #endif
-#ifdef VELK_STACK_SEGMENTS
-    stack_segments::level level;
-    if (level.segment_full()) return evaluate_on_fresh_segment(start, start_scope);
-#endif
-    const CVelkToken* node = &start;
-    block_instance* scope = &start_scope;
-    for (;;) {
-        switch (node->kind_code) {
-        case KIND_NUM: return value::integer(static_cast<const token_num*>(node)->number);
-        case KIND_STRING: return value::of_node(node);
-        case KIND_VARNAME: return evaluate_reference(*static_cast<const token_varname*>(node), *scope);
-        case KIND_BODY: {
-            const auto& block = *static_cast<const token_body*>(node);
-            if (block.statements.empty()) return value();
-            block_instance& own = block.assigns.empty() ? *scope : scope->owner->enter(block);
-            const std::size_t last = block.statements.size() - 1;
-            for (std::size_t i = 0; i < last; ++i) run_statement(*block.statements[i], own);
-            node = block.statements[last].get();
-            scope = &own;
+dispatch:
+    switch (node->kind_code) {
+    case KIND_NUM: result = value::integer(static_cast<const token_num*>(node)->number); goto give;
+    case KIND_STRING: result = value::of_node(node); goto give;
+    case KIND_VARNAME: result = evaluate_reference(*static_cast<const token_varname*>(node), *scope); goto give;
+    case KIND_BODY: {
+        const auto& block = *static_cast<const token_body*>(node);
+        if (block.statements.empty()) {
+            result = value();
+            goto give;
+        }
+        scope = block.assigns.empty() ? scope : &scope->owner->enter(block);
+        body = &block;
+        next = 0;
+        check_last = false;
+        goto run_block_statements;
+    }
+    case KIND_FNCALL: {
+        call = static_cast<const token_fncall*>(node);
+        const value* callee = find_binding(*scope, call->site, root_);
+        if (!callee || !*callee) {
+            result = report_error(messages::unknown_function, call->where);
+            goto give;
+        }
+        if (callee->is_function()) {
+            function = callee->as_function();
+            goto start_call;
+        }
+        if (!callee->is_builtin()) {
+            result = report_error(messages::not_a_function, call->where);
+            goto give;
+        }
+        // The commonest built-ins run here directly, without an argument
+        // list; only the routine is kept, as the arguments may rebind the
+        // name.
+        id = callee->builtin_id();
+        if (id == BUILTIN_IF) goto start_if;
+        if (is_arithmetic_pair(id, *call)) goto start_arithmetic;
+        goto start_builtin;
+    }
+    case KIND_ASSIGN: result = evaluate_assignment(*static_cast<const token_assign*>(node), *scope); goto give;
+    default: result = report_error(messages::invalid_node, place_of(*node)); goto give;
+    }
+
+// An argument or operand that is not evaluated at once. A call of a
+// user-defined function goes straight to the call.
+// Arithmetic on literals and references is done at once.
+evaluate_operand:
+    if (node->kind_code == KIND_FNCALL && !stack_guard::trip_if_exhausted()) {
+        call = static_cast<const token_fncall*>(node);
+        const value* callee = find_binding(*scope, call->site, root_);
+        if (callee && callee->is_function()) {
+            function = callee->as_function();
+            goto start_call;
+        }
+        if (arithmetic_of_leaves(*call, *scope, callee, result)) goto give;
+    }
+    goto evaluate_node;
+
+// The statements of `body` in `scope` from `next`: each value but the last
+// is deleted before the next statement runs. An assignment whose value is
+// not used only binds: the value it would yield is a second copy of its
+// right-hand side, and nothing can tell it was never made.
+run_block_statements : {
+    const node_list& statements = body->statements;
+    if (statements.empty()) {
+        result = value();
+        goto give;
+    }
+    const std::size_t last = statements.size() - 1;
+    for (; next < last; ++next) {
+        const CVelkToken& statement = *statements[next];
+        if (statement.kind_code == KIND_ASSIGN) {
+            bind_assignment(static_cast<const token_assign&>(statement), *scope);
             continue;
         }
-        case KIND_FNCALL: {
-            const auto& call = *static_cast<const token_fncall*>(node);
-            const value* callee = find_binding(*scope, call.site, root_);
-            if (!callee || !*callee) return report_error(messages::unknown_function, call.where);
-            if (callee->is_function()) return call_user(*callee, call, *scope);
-            if (!callee->is_builtin()) return report_error(messages::not_a_function, call.where);
-            // The commonest built-ins run here directly, without an argument
-            // list; only the routine is kept, as the arguments may rebind
-            // the name.
-            const std::uint32_t id = callee->builtin_id();
-            if (id == BUILTIN_IF) {
-                value result;
-                node = choose_branch(*this, call.arguments, *scope, result, call.where, call.has_if_form);
-                if (!node) return result;
-                continue;
-            }
-            if (is_arithmetic_pair(id, call)) return evaluate_arithmetic(id, call, *scope);
-            return call_builtin(id, call, *scope);
-        }
-        case KIND_ASSIGN: return evaluate_assignment(*static_cast<const token_assign*>(node), *scope);
-        default: return report_error(messages::invalid_node, place_of(*node));
-        }
+        std::byte* memory = stack_.push(sizeof(block_record));
+        // At the stack's maximum the guard is tripped: the statement would
+        // yield nothing at once.
+        if (!memory) continue;
+        new (memory)
+            block_record{scope, body, record_tag{next + 1, check_last ? kind_rest_of_function : kind_rest_of_block}};
+        node = &statement;
+        goto evaluate_node;
     }
+    node = statements[last].get();
+    if (check_last) goto evaluate_node;
+    goto dispatch;
 }
 
-#ifdef VELK_STACK_SEGMENTS
-// Load-bearing: an exception must not cross from one engine stack to the
-// one that waits for it, so it is carried over and thrown again here.
-value CVelkInterpreter::evaluate_on_fresh_segment(const CVelkToken& node, block_instance& scope) {
-    struct pending {
-        CVelkInterpreter* self;
-        const CVelkToken* node;
-        block_instance* scope;
-        value result;
-        std::exception_ptr thrown;
-    } call{this, &node, &scope, value(), nullptr};
-    const bool ran = stack_segments::run_on_fresh_segment(
-        [](void* context) {
-            auto& work = *static_cast<pending*>(context);
-            try {
-                work.result = work.self->evaluate(*work.node, *work.scope);
-            } catch (...) {
-                work.thrown = std::current_exception();
-            }
-        },
-        &call);
-    if (!ran) {  // out of segments is out of stack
-        stack_guard::trip();
-        return value();
+// A call of a user-defined function: the frame and its slots are pushed,
+// the arguments evaluated straight into the slots, then the body runs with
+// the function's top block hung from the frame.
+start_call : {
+    const token_fndef& definition = function->function_definition();
+    if (definition.param_names.size() != call->arguments.size()) {
+        result = report_error(messages::wrong_argument_count, call->where);
+        goto give;
     }
-    if (call.thrown) std::rethrow_exception(call.thrown);
-    return std::move(call.result);
+    const std::size_t slot_count = definition.frame_names.size();
+    std::byte* memory = stack_.push(frame_record::bytes(slot_count));
+    if (!memory) {
+        result = value();
+        goto give;
+    }
+    auto* slots = reinterpret_cast<value*>(memory);
+    make_empty_values(slots, slot_count);
+    new (memory + slot_count * sizeof(value)) frame_record(*function, slots, *call, *scope);
 }
-#endif
+fill_arguments : {
+    auto& record = top_record<frame_record>(stack_);
+    const token_fndef& definition = record.frame.running->function_definition();
+    const node_list& arguments = record.call->arguments;
+    const std::size_t count = arguments.size();
+    for (std::size_t i = record.tag.progress; i < count; ++i) {
+        const CVelkToken& argument = *arguments[i];
+        value& slot = record.frame.slots[definition.param_slots[i]];
+        if (is_leaf(argument)) {
+            leaf_value(argument, *record.scope, slot);
+            continue;
+        }
+        record.tag.progress = static_cast<std::uint32_t>(i);
+        node = &argument;
+        scope = record.scope;
+        // As evaluate_operand does, with arithmetic straight into the slot.
+        if (argument.kind_code != KIND_FNCALL) goto evaluate_node;
+        if (stack_guard::trip_if_exhausted()) continue;
+        call = static_cast<const token_fncall*>(node);
+        const value* callee = find_binding(*scope, call->site, root_);
+        if (callee && callee->is_function()) {
+            function = callee->as_function();
+            goto start_call;
+        }
+        if (!arithmetic_of_leaves(*call, *scope, callee, slot)) goto evaluate_node;
+    }
+    if (stack_guard::tripped()) {
+        pop_frame();
+        result = value();
+        goto give;
+    }
+    record.frame.enter();
+    record.tag.kind = kind_running_call;
+    scope = &record.frame.running->top;
+    body = scope->code;
+    next = 0;
+    check_last = true;
+    goto run_block_statements;
+}
+
+// "if": the condition is evaluated where the call runs (routines are given
+// no scope of their own), then the branch taken runs in its place.
+start_if : {
+    if (!call->has_if_form && !has_if_form(call->arguments)) {
+        result = report_error(messages::invalid_if_arguments, call->where);
+        goto give;
+    }
+    const CVelkToken& condition = *call->arguments[0];
+    if (is_leaf(condition)) {
+        // Evaluated at once, with the check of the evaluation it would be.
+        if (stack_guard::trip_if_exhausted()) {
+            result = value();
+            goto give;
+        }
+        std::int32_t number = 0;
+        if (leaf_integer(condition, *scope, number)) {
+            taken = number != 0;
+            goto take_branch;
+        }
+        value known;
+        leaf_value(condition, *scope, known);
+        if (stack_guard::tripped()) {
+            result = value();
+            goto give;
+        }
+        taken = is_true(known);
+        goto take_branch;
+    }
+    const value* callee = nullptr;
+    if (condition.kind_code == KIND_FNCALL) {
+        // As an operand is (evaluate_operand), without a record for
+        // arithmetic on literals and references.
+        if (stack_guard::trip_if_exhausted()) {
+            result = value();
+            goto give;
+        }
+        callee = find_binding(*scope, static_cast<const token_fncall&>(condition).site, root_);
+        value known;
+        if (arithmetic_of_leaves(static_cast<const token_fncall&>(condition), *scope, callee, known)) {
+            if (stack_guard::tripped()) {
+                result = value();
+                goto give;
+            }
+            taken = known.is_integer() ? known.as_integer() != 0 : is_true(known);
+            goto take_branch;
+        }
+    }
+    std::byte* memory = stack_.push(sizeof(condition_record));
+    if (!memory) {
+        result = value();
+        goto give;
+    }
+    new (memory) condition_record{call, scope, record_tag{0, kind_condition}};
+    node = &condition;
+    if (callee && callee->is_function()) {
+        call = static_cast<const token_fncall*>(node);
+        function = callee->as_function();
+        goto start_call;
+    }
+    goto evaluate_node;
+}
+take_branch:
+    node = branch_taken(call->arguments, taken, result);
+    if (!node) goto give;
+    goto dispatch;
+
+// "mathadd", "mathsub" or "mathmul" of two operands, without an argument
+// list.
+start_arithmetic : {
+    value first;
+    if (is_leaf(*call->arguments[0])) {
+        leaf_value(*call->arguments[0], *scope, first);
+    } else {
+        std::byte* memory = stack_.push(sizeof(first_operand_record));
+        if (!memory) {
+            result = value();
+            goto give;
+        }
+        new (memory) first_operand_record{call, scope, record_tag{id, kind_first_operand}};
+        node = call->arguments[0].get();
+        goto evaluate_operand;
+    }
+    result = std::move(first);
+}
+second_operand : {
+    value pair[2];
+    pair[0] = std::move(result);
+    if (is_leaf(*call->arguments[1])) {
+        leaf_value(*call->arguments[1], *scope, pair[1]);
+    } else {
+        std::byte* memory = stack_.push(sizeof(second_operand_record));
+        if (!memory) {
+            result = value();
+            goto give;
+        }
+        new (memory) second_operand_record{call, std::move(pair[0]), record_tag{id, kind_second_operand}};
+        node = call->arguments[1].get();
+        goto evaluate_operand;
+    }
+    result = arithmetic(id, pair, call->where);
+    goto give;
+}
+
+// Any other built-in (or a host's function): its arguments are evaluated
+// into a list, then its routine runs.
+start_builtin : {
+    const builtin_row* row = id < builtin_table().size() ? &builtin_table()[id] : nullptr;
+    if (row && !row->eval_args) {
+        native_call request{*this, {}, call->arguments, scope, call->where};
+        result = row->entry(request);
+        goto give;
+    }
+    std::byte* memory = stack_.push(sizeof(builtin_record));
+    if (!memory) {
+        result = value();
+        goto give;
+    }
+    auto* record = new (memory) builtin_record{call, scope, nullptr, id, {}, record_tag{0, kind_arguments_of_builtin}};
+    const std::size_t count = call->arguments.size();
+    record->values = record->inline_;
+    if (count > builtin_record::inline_values) [[unlikely]] {
+        // Load-bearing (the memory limit counts argument lists): a runaway
+        // recursion through the arguments of a call with many of them holds
+        // one list a level.
+        auto* values = static_cast<value*>(node_pool::allocate(count * sizeof(value)));
+        for (std::size_t i = 0; i < count; ++i) new (&values[i]) value();
+        record->values = values;
+    }
+}
+fill_builtin_arguments : {
+    auto& record = top_record<builtin_record>(stack_);
+    const node_list& arguments = record.call->arguments;
+    const std::size_t count = arguments.size();
+    for (std::size_t i = record.tag.progress; i < count; ++i) {
+        if (is_leaf(*arguments[i])) {
+            leaf_value(*arguments[i], *record.scope, record.values[i]);
+            continue;
+        }
+        record.tag.progress = static_cast<std::uint32_t>(i);
+        node = arguments[i].get();
+        scope = record.scope;
+        goto evaluate_operand;
+    }
+    if (!stack_guard::tripped()) {
+        const auto values = std::span<const value>(record.values, count);
+        native_call request{*this, values, {}, record.scope, record.call->where};
+        const std::uint32_t routine = record.id;
+        result = routine < builtin_table().size()
+                     ? builtin_table()[routine].entry(request)
+                     : host_functions_.call(routine, values, *this, *record.scope, record.call->where);
+    } else {
+        result = value();
+    }
+    pop_builtin();
+    goto give;
+}
+
+// `result` goes to the record on top.
+give:
+    switch (stack_.top_tag().kind) {
+    case kind_base: stack_.pop(sizeof(base_record)); return result;
+    case kind_rest_of_block:
+    case kind_rest_of_function: {
+        const auto& record = top_record<block_record>(stack_);
+        result = value();
+        scope = record.own;
+        body = record.code;
+        next = record.tag.progress;
+        check_last = record.tag.kind == kind_rest_of_function;
+        stack_.pop(sizeof(block_record));
+        goto run_block_statements;
+    }
+    case kind_arguments_of_call: {
+        auto& record = top_record<frame_record>(stack_);
+        const std::uint32_t i = record.tag.progress;
+        record.frame.slots[record.frame.running->function_definition().param_slots[i]] = std::move(result);
+        record.tag.progress = i + 1;
+        goto fill_arguments;
+    }
+    case kind_running_call:
+        top_record<frame_record>(stack_).frame.leave();
+        pop_frame();
+        goto give;
+    case kind_condition: {
+        const auto& record = top_record<condition_record>(stack_);
+        call = record.call;
+        scope = record.scope;
+        stack_.pop(sizeof(condition_record));
+        if (stack_guard::tripped()) {
+            result = value();
+            goto give;
+        }
+        taken = result.is_integer() ? result.as_integer() != 0 : is_true(result);
+        result = value();
+        goto take_branch;
+    }
+    case kind_first_operand: {
+        auto& record = top_record<first_operand_record>(stack_);
+        call = record.call;
+        scope = record.scope;
+        id = record.tag.progress;
+        if (is_leaf(*call->arguments[1])) {
+            stack_.pop(sizeof(first_operand_record));
+            goto second_operand;
+        }
+        // The record becomes the one that holds the first operand, in place.
+        static_assert(sizeof(first_operand_record) == sizeof(second_operand_record));
+        void* memory = &record;
+        new (memory) second_operand_record{call, std::move(result), record_tag{id, kind_second_operand}};
+        node = call->arguments[1].get();
+        goto evaluate_operand;
+    }
+    case kind_second_operand: {
+        auto& record = top_record<second_operand_record>(stack_);
+        value pair[2];
+        pair[0] = std::move(record.first);
+        pair[1] = std::move(result);
+        call = record.call;
+        id = record.tag.progress;
+        record.~second_operand_record();
+        stack_.pop(sizeof(second_operand_record));
+        result = arithmetic(id, pair, call->where);
+        goto give;
+    }
+    default: {
+        auto& record = top_record<builtin_record>(stack_);
+        const std::uint32_t i = record.tag.progress;
+        record.values[i] = std::move(result);
+        record.tag.progress = i + 1;
+        goto fill_builtin_arguments;
+    }
+    }
+}
 
 bool CVelkInterpreter::bind_assignment(const token_assign& assignment, block_instance& scope) {
-    // Checked here rather than in run_statement, whose code is inlined into
-    // evaluate's frame, where every byte is a byte per level of recursion.
     if (stack_guard::trip_if_exhausted()) return false;
     if (!assignment.source_node) {
         report_error(messages::assignment_without_value, assignment.where);
@@ -215,27 +633,6 @@ bool CVelkInterpreter::bind_assignment(const token_assign& assignment, block_ins
 value CVelkInterpreter::evaluate_assignment(const token_assign& assignment, block_instance& scope) {
     if (!bind_assignment(assignment, scope)) return stack_guard::tripped() ? value() : value::error();
     return assignment.source_node->clone(scope);
-}
-
-value CVelkInterpreter::call_builtin(std::uint32_t id, const token_fncall& call, block_instance& scope) {
-    // Only the routine is kept: the arguments may rebind the built-in's name.
-    // An id past the table is a host's function, which takes its arguments
-    // evaluated.
-    const builtin_row* row = id < builtin_table().size() ? &builtin_table()[id] : nullptr;
-    native_call request{*this, {}, {}, &scope, call.where};
-    if (row && !row->eval_args) {
-        request.nodes = call.arguments;
-        return row->entry(request);
-    }
-    const std::size_t count = call.arguments.size();
-    // Load-bearing (the memory limit counts argument lists): a runaway
-    // recursion through the arguments of a call with many of them holds one
-    // list a level.
-    value_array<inline_values> arguments(count);
-    for (std::size_t i = 0; i < count; ++i) arguments[i] = evaluate_operand(*call.arguments[i], scope);
-    if (stack_guard::tripped()) return value();
-    request.values = std::span<const value>(arguments.data(), count);
-    return row ? row->entry(request) : host_functions_.call(id, request.values, *this, scope, call.where);
 }
 
 }  // namespace velk::core

@@ -3,10 +3,12 @@
 // the evaluator's user call (call_user in interpreter/evaluate.cpp), with
 // values where a script's call has argument nodes.
 #include <utility>
+#include <vector>
 
 #include "interpreter/interpreter.h"
 #include "nodes/call_frame.h"
 #include "runtime/messages.h"
+#include "runtime/node_pool.h"
 
 namespace velk::core {
 
@@ -23,7 +25,10 @@ value CVelkInterpreter::call_value(const value& callee, std::span<value> argumen
     closure& function = *callee.as_function();
     const token_fndef& definition = function.function_definition();
     if (definition.param_names.size() != arguments.size()) return report_error(messages::wrong_argument_count, {});
-    call_frame frame(function, definition.frame_names.size());
+    // The slots are the caller's, deleted after the frame, as the evaluator
+    // deletes a frame's slots (from the pool: the memory limit counts them).
+    std::vector<value, node_pool::allocator<value>> slots(definition.frame_names.size());
+    call_frame frame(function, slots.data());
     for (std::size_t i = 0; i < arguments.size(); ++i) frame.slots[definition.param_slots[i]] = std::move(arguments[i]);
     frame.enter();
     value result = run_statements(function.top);

@@ -11,9 +11,9 @@
 #include "nodes/leaf_tokens.h"
 #include "nodes/lookup.h"
 #include "runtime/diagnostics.h"
+#include "runtime/frame_stack.h"
 #include "runtime/hot_path.h"
 #include "runtime/stack_guard.h"
-#include "runtime/stack_segments.h"
 #include "velk/sinks.h"
 
 namespace velk::core {
@@ -52,39 +52,33 @@ public:
     host_function_registry& host_functions() { return host_functions_; }
 
 private:
-    // The evaluator's helpers, defined in interpreter/evaluate.cpp above
-    // evaluate() (the hot ones forced inline there), so that the hot path
-    // reads top to bottom in one file.
+    // The evaluator's parts, defined in interpreter/evaluate.cpp (the hot
+    // ones forced inline there), so that the hot path reads top to bottom in
+    // one file.
     //
-    // An argument: literals and references, the commonest, without a call.
-    // A call of a user-defined function goes straight to the call, which
-    // saves a native frame per level of a recursion written as an argument.
-    value evaluate_operand(const CVelkToken& node, block_instance& scope);
-    // "mathadd", "mathsub" or "mathmul" of two arguments, which the
-    // evaluator runs without an argument list.
-    static bool is_arithmetic_pair(std::uint32_t id, const token_fncall& call);
-    value evaluate_arithmetic(std::uint32_t id, const token_fncall& call, block_instance& scope);
-    // evaluate_operand out of line: the frame of a call stays small.
-    [[gnu::noinline]] value evaluate_argument(const CVelkToken& node, block_instance& scope);
-    // The statements of a block instance; each value but the last is deleted
-    // before the next statement runs. run_statements is the same out of line,
-    // for the script's top block.
-    value run_block(block_instance& block);
-    // A statement whose value is not used (every statement of a block but
-    // the last).
-    void run_statement(const CVelkToken& node, block_instance& scope);
+    // Evaluates `start` in `start_scope`, or, with `statements_of`, the
+    // statements of that block in `start_scope`, on the frame stack.
+    value run_machine(const CVelkToken* start, block_instance* start_scope, const token_body* statements_of);
+    // The loop of run_machine, above its base record.
+    value run_loop(const CVelkToken* node, block_instance* scope, const token_body* body);
+    // Takes every record above this evaluation's base, and the base, off the
+    // stack, undoing each (after an exception).
+    void unwind_to_base() noexcept;
+    void pop_frame();
+    void pop_builtin();
+    // A literal or a reference, evaluated into `into` without a record.
+    void leaf_value(const CVelkToken& node, block_instance& scope, value& into);
+    bool leaf_integer(const CVelkToken& node, block_instance& scope, std::int32_t& number);
+    bool arithmetic_of_leaves(const token_fncall& call, block_instance& scope, const value* callee, value& into);
+    value arithmetic(std::uint32_t id, value (&pair)[2], source_position where);
+    // The statements of a block instance (the script's top block); each
+    // value but the last is deleted before the next statement runs.
     value run_statements(block_instance& block);
     value evaluate_reference(const token_varname& reference, block_instance& scope);
-#ifdef VELK_STACK_SEGMENTS
-    // Evaluates `node` on a fresh engine stack: see runtime/stack_segments.h.
-    [[gnu::noinline]] value evaluate_on_fresh_segment(const CVelkToken& node, block_instance& scope);
-#endif
     [[gnu::noinline]] value evaluate_assignment(const token_assign& assignment, block_instance& scope);
     // Binds an assignment's target; false when the run is stopped, or (after
     // the diagnostic) when it has no right-hand side.
     [[gnu::noinline]] bool bind_assignment(const token_assign& assignment, block_instance& scope);
-    value call_user(const value& bound, const token_fncall& call, block_instance& scope);
-    [[gnu::noinline]] value call_builtin(std::uint32_t id, const token_fncall& call, block_instance& scope);
 
     // Moves the bindings of the script's top block into the root scope.
     void keep_top_level_names(block_instance& top_block) noexcept;
@@ -94,6 +88,8 @@ private:
     root_scope root_;
     // The host's functions: built-in values past builtin_table().
     host_function_registry host_functions_;
+    // The evaluator's records: empty between runs.
+    frame_stack stack_;
     text_sink* output_;
     diagnostic_stream diagnostics_;
 };

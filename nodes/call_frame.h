@@ -1,13 +1,13 @@
 // velk node model: call_frame, the parameters of one call of a user-defined
 // function, and the scope its function's top block hangs from while the
-// call runs.
+// call runs. Frames live in the evaluator's frame_stack, each followed by
+// its parameter slots, which the evaluator makes and deletes.
 #pragma once
 
 #include <cstddef>
 #include <new>
 
 #include "nodes/closure.h"
-#include "nodes/value_array.h"
 
 namespace velk::core {
 
@@ -17,14 +17,15 @@ namespace velk::core {
 // function's top block hangs from this frame; run_head is a frame of the
 // same function.
 struct call_frame : scope_link {
-    // Frames of up to this many parameters keep them in the frame itself; a
-    // frame's size bounds how deep a recursion can go, so this is small.
-    static constexpr std::size_t inline_slots = 2;
-
-    VELK_HOT_INLINE call_frame(closure& function, std::size_t slot_count)
-        : scope_link(kind_t::frame), running(&function), slots(slot_count) {
+    // `frame_slots`: one value per name of the function's frames
+    // (token_fndef::frame_names), owned by the caller, which deletes them
+    // after the frame.
+    VELK_HOT_INLINE call_frame(closure& function, value* frame_slots)
+        : scope_link(kind_t::frame), running(&function), slots(frame_slots) {
         ++function.shared_count;
     }
+    call_frame(const call_frame&) = delete;
+    call_frame& operator=(const call_frame&) = delete;
     VELK_HOT_INLINE ~call_frame() {
         // Load-bearing (evaluation is exception-safe): a call left by an
         // exception (out of memory, a host's sink) has not put its
@@ -71,7 +72,7 @@ struct call_frame : scope_link {
     }
 
     closure* running;
-    value_array<inline_slots> slots;
+    value* slots;
     // The oldest of the consecutive frames of this function that this one
     // continues (recursion): they all bind the same names, so a lookup that
     // misses this frame can go on from run_head's parent.

@@ -356,8 +356,8 @@ std::string describe(const value* slot, block_instance& scope, root_scope& root)
         if (at->kind == scope_link::kind_t::frame) {
             const auto* frame = static_cast<const call_frame*>(at);
             const std::size_t count = frame->running->function_definition().frame_names.size();
-            if (slot >= frame->slots.data() && slot < frame->slots.data() + count)
-                return "parameter " + std::to_string(slot - frame->slots.data()) + " of a frame, scope " +
+            if (slot >= frame->slots && slot < frame->slots + count)
+                return "parameter " + std::to_string(slot - frame->slots) + " of a frame, scope " +
                        std::to_string(position) + " outward" + (*slot ? "" : " (holding nothing)");
             at = frame->parent;
             continue;

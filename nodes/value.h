@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "nodes/token.h"
+#include "runtime/hot_path.h"
 
 namespace velk::core {
 
@@ -25,12 +26,12 @@ public:
     value(const value&) = delete;
     value& operator=(const value&) = delete;
     value(value&& other) noexcept : word_(std::exchange(other.word_, 0)) {}
-    value& operator=(value&& other) noexcept {
+    VELK_HOT_INLINE value& operator=(value&& other) noexcept {
         value_word old = std::exchange(word_, std::exchange(other.word_, 0));
         release(old);
         return *this;
     }
-    ~value() { release(word_); }
+    VELK_HOT_INLINE ~value() { release(word_); }
 
     static value integer(std::int32_t number) {
         return value((value_word{static_cast<std::uint32_t>(number)} << 32) | tag_integer);
@@ -51,7 +52,7 @@ public:
     // that is not a function takes one (clone_value); a script's references
     // copy a function value instead, and the embedding interface's values
     // share it.
-    value share() const {
+    VELK_HOT_INLINE value share() const {
         if (word_ & pointer_tags) return value(word_);  // not a pointer
         ++counter(word_)->shared_count;
         return value(word_);
@@ -98,7 +99,7 @@ private:
         if ((word & tag_mask) == tag_node) return reinterpret_cast<CVelkToken*>(static_cast<std::uintptr_t>(word));
         return reinterpret_cast<counted*>(static_cast<std::uintptr_t>(word & ~tag_mask));
     }
-    static void release(value_word word) {
+    VELK_HOT_INLINE static void release(value_word word) {
         if (!word || (word & pointer_tags)) return;
         if (--counter(word)->shared_count == 0) destroy(word);
     }

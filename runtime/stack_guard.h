@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/hot_path.h"
+
 namespace velk::stack_guard {
 
 struct thread_state {
@@ -69,7 +71,7 @@ inline const char* current_position() {
 
 // Trips the guard when the stack is exhausted, and returns true when it is
 // tripped (now or earlier in this run): the caller must return at once.
-inline bool trip_if_exhausted() {
+VELK_HOT_INLINE inline bool trip_if_exhausted() {
 #ifdef VELK_FUZZING
     if (--state.steps_left < 0) return trip();
 #endif

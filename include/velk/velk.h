@@ -166,16 +166,19 @@ public:
     // Diagnostic lines go here (default: standard error).
     void set_diagnostics(text_sink& sink);
     // The native stack reserved for each run (default 1 GiB of address space,
-    // committed only as used); it bounds how deep a script can recurse. A
-    // reserve below minimum_stack_reserve is raised to it.
+    // committed only as used); it bounds how deeply a script can be nested
+    // (parsing, printing deep values) and how deeply host functions can call
+    // back into scripts. Calls of script functions do not use it: their depth
+    // is bounded by the interpreter's own stack of calls (512 MiB) and the
+    // memory limit. A reserve below minimum_stack_reserve is raised to it.
     void set_stack_reserve(std::size_t bytes);
     static constexpr std::size_t minimum_stack_reserve = std::size_t{4} << 20;
     // The most memory a run may take for the script's nodes, tables and
     // frames, with its source text counted too (0: no limit). Past it the
     // run stops with "Fatal error: out of memory", as it does when the
-    // system has no more memory to give. The default, with the default
-    // stack reserve, keeps a recursion that never ends, of any shape, to
-    // about 2 GiB in all.
+    // system has no more memory to give. A limit smaller than the default
+    // counts the stacks too. The default keeps a recursion that never ends,
+    // of any shape, to about 2 GB in all.
     void set_memory_limit(std::size_t bytes);
     static constexpr std::size_t default_memory_limit = std::size_t{1} << 30;
     // The longest a run may last, in seconds (0: no limit, the default).

@@ -39,6 +39,8 @@ interrupted=$'Fatal error: interrupted\n'
 # lookups would slow down with depth; ten definitions at every level.
 printf 'f = [n]{ puts(%s f(n)) } f(1)\n' "$(printf '1, %.0s' $(seq 1000))" > "$work/run/many_arguments.vlk"
 printf 'f = [n]{ if(n, { mathadd(1, f(mathsub(n, 1))) }, { 0 }) }\nf(2900000)\n' > "$work/run/deep.vlk"
+# The same recursion, never ending.
+printf 'f = [n]{ mathadd(1, f(n)) }\nf(1)\n' > "$work/run/runaway_deep.vlk"
 {
     printf 'big = [ ]{'
     for a in a b c d e f g h i j; do for b in a b c d e f g h i j; do for c in a b c d e f g h i j; do
@@ -141,10 +143,13 @@ row limits  ctrl_c_under_a_limit          130 ''  $'Fatal error: interrupted\n' 
 # --memory-limit 0), and by the time limit, even where nothing ever comes.
 # Each runaway shape under a small limit: the fatal line, and a peak under
 # twice the limit; with the default settings: within 5 s of processor time
-# and 2.5 GB.
+# and 2.5 GB. A recursion 2.9 million deep fits the stack of calls under the
+# default settings; one that never ends overflows it.
 row limits  shape_many_arguments_64m      1   ''  "$oom"       'peak_under 131072 velk --memory-limit 64M many_arguments.vlk'
 row limits  shape_many_arguments          1   ''  "$oom"       'ulimit -v 2500000; ulimit -t 5; velk many_arguments.vlk'
 row limits  shape_deep_recursion_64m      1   ''  "$oom"       'peak_under 131072 velk --memory-limit 64M deep.vlk'
+row limits  shape_deep_recursion          1   ''  "$overflow"  'ulimit -v 2500000; ulimit -t 5; velk runaway_deep.vlk'
+row limits  deep_recursion_fits_the_stack 0   $'2900000\n'  ''  'ulimit -v 2500000; ulimit -t 5; velk deep.vlk'
 row limits  shape_wide_output_64m         1   ''  "$oom"       'peak_under 131072 velk --memory-limit 64M wide_output.vlk'
 row limits  shape_lookup_chain            1   ''  "$overflow"  'ulimit -v 2500000; ulimit -t 5; velk lookup_chain.vlk'
 row limits  shape_lookup_chain_64m        1   ''  "$oom"       'peak_under 131072 velk --memory-limit 64M lookup_chain.vlk'
