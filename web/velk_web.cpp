@@ -2,12 +2,15 @@
 // interpreter, so that each run is what `velk FILE` does with the same text;
 // what it writes goes to the page through `velk_web_write`, and its
 // diagnostics carry their places, which the worker takes off for the editor.
+// Formatting is `velk --format` on the same text, its syntax errors written
+// as a run writes them.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "format/formatter.h"
 #include "velk/velk.h"
 
 namespace {
@@ -36,6 +39,7 @@ private:
 };
 
 std::string last_value;
+std::string last_formatted;
 
 }  // namespace
 
@@ -60,4 +64,20 @@ EMSCRIPTEN_KEEPALIVE const char* velk_web_value() { return last_value.c_str(); }
 
 // Bytes of the value line.
 EMSCRIPTEN_KEEPALIVE std::size_t velk_web_value_size() { return last_value.size(); }
+
+// Formats the `size` bytes at `source` as `velk --format` does; returns 1
+// when it did (then `velk_web_formatted` is the text), 0 when the script has
+// syntax errors, which go to the diagnostic stream, placed as a run's are.
+EMSCRIPTEN_KEEPALIVE int velk_web_format(const char* source, std::size_t size) {
+    velk::format::format_result result = velk::format::format_script(std::string_view(source, size), script_name);
+    last_formatted = std::move(result.text);
+    if (!result.formatted) page_sink(diagnostic_stream).write(result.diagnostic_text);
+    return result.formatted ? 1 : 0;
+}
+
+// The text of the last format that succeeded.
+EMSCRIPTEN_KEEPALIVE const char* velk_web_formatted() { return last_formatted.c_str(); }
+
+// Bytes of the formatted text.
+EMSCRIPTEN_KEEPALIVE std::size_t velk_web_formatted_size() { return last_formatted.size(); }
 }

@@ -5,6 +5,8 @@
 // switch stacks (JavaScript Promise Integration), a deep recursion moves to
 // a fresh engine stack every so many levels and goes as deep as the
 // module's stack allows; elsewhere the engine's own stack is the bound.
+// It also formats scripts, as `velk --format` does: the formatted text, or
+// the syntax errors posted as a run's diagnostics are.
 'use strict';
 
 // The module's script declares globals of its own (run, among others), so
@@ -216,9 +218,44 @@ var Module;
     busy = false;
   }
 
+  // Formatting runs nothing and needs no stack switching; only a script
+  // nested deeper than the engine's own stack holds can make it throw.
+  function formatScript(code) {
+    busy = true;
+    diagnosticDecoder = new TextDecoder();
+    pendingDiagnostic = '';
+    diagnosticLines = 0;
+    diagnosticsTruncated = false;
+    const source = new TextEncoder().encode(code);
+    const exports = instance.exports;
+    const address = exports.malloc(Math.max(source.length, 1));
+    new Uint8Array(exports.memory.buffer).set(source, address);
+    let text = null;
+    let restart = false;
+    try {
+      if (exports.velk_web_format(address, source.length)) {
+        const formatted = exports.velk_web_formatted();
+        const size = exports.velk_web_formatted_size();
+        text = new TextDecoder().decode(new Uint8Array(exports.memory.buffer, formatted, size));
+      }
+      exports.free(address);
+    } catch (error) {
+      restart = true;
+      writeDiagnostics(new TextEncoder().encode(isStackExhaustion(error)
+        ? 'Fatal error: stack overflow\n'
+        : 'Fatal error: ' + String(error && error.message || error).replace(/\n/g, ' ') + '\n'));
+    }
+    pendingDiagnostic += diagnosticDecoder.decode();
+    if (pendingDiagnostic) postDiagnostic(pendingDiagnostic);
+    postMessage({ type: 'formatted', text, diagnosticsTruncated, restart });
+    busy = false;
+  }
+
   self.onmessage = (event) => {
     const message = event.data;
-    if (message && message.type === 'run' && instance && !busy) runScript(String(message.code));
+    if (!message || !instance || busy) return;
+    if (message.type === 'run') runScript(String(message.code));
+    else if (message.type === 'format') formatScript(String(message.code));
   };
 }
 

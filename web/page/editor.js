@@ -7,18 +7,22 @@ import {
   highlightSpecialChars, keymap, lineNumbers,
 } from '@codemirror/view';
 import { bracketMatching, indentOnInput, indentUnit } from '@codemirror/language';
-import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
+import { defaultKeymap, history, historyKeymap, indentWithTab, isolateHistory } from '@codemirror/commands';
 import { velkLanguage } from './velk_language.js';
 import { velkHighlighting } from './velk_highlight.js';
 import { diagnosticMarks, markDiagnostics, clearDiagnosticMarks } from './diagnostic_marks.js';
 import { editorTheme } from './editor_theme.js';
 
-export function createEditor(parent, { doc, onRun, onChange }) {
+export function createEditor(parent, { doc, onRun, onFormat, onChange }) {
   let runDoc = null;
   let runChanges = null;
 
   const runKey = () => {
     onRun();
+    return true;
+  };
+  const formatKey = () => {
+    onFormat();
     return true;
   };
   const view = new EditorView({
@@ -43,6 +47,7 @@ export function createEditor(parent, { doc, onRun, onChange }) {
         Prec.highest(keymap.of([
           { key: 'Mod-Enter', run: runKey },
           { key: 'Ctrl-Enter', run: runKey },
+          { key: 'Shift-Alt-f', run: formatKey },
         ])),
         keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
         EditorView.contentAttributes.of({ 'aria-label': 'velk script' }),
@@ -71,6 +76,24 @@ export function createEditor(parent, { doc, onRun, onChange }) {
     setCode(text) {
       clearDiagnosticMarks(view);
       view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+    },
+    // Replaces the text with TEXT as one edit of its own, which one undo
+    // takes back. Only the part that differs is replaced, so that a cursor
+    // before or after it stays where it was in the text.
+    replaceWith(text) {
+      const old = view.state.doc.toString();
+      if (old === text) return;
+      let from = 0;
+      while (from < old.length && from < text.length && old[from] === text[from]) ++from;
+      let end = 0;
+      while (end < old.length - from && end < text.length - from
+        && old[old.length - 1 - end] === text[text.length - 1 - end]) ++end;
+      clearDiagnosticMarks(view);
+      view.dispatch({
+        changes: { from, to: old.length - end, insert: text.slice(from, text.length - end) },
+        annotations: isolateHistory.of('full'),
+        userEvent: 'input.format',
+      });
     },
     beginRun() {
       clearDiagnosticMarks(view);

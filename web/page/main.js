@@ -1,8 +1,9 @@
 // velk web playground: the page's entry point. It wires the editor, the
 // runner and the outputs to the buttons, the examples menu, the Results and
 // Help tabs and links, keeps the script across reloads, sets <body
-// data-state> (loading, idle, running, done) and offers
-// window.velkPlayground = { setCode, getCode, run, stop, cursor } to scripts.
+// data-state> (loading, idle, running, done; formatting, formatted) and
+// offers window.velkPlayground = { setCode, getCode, run, format, stop,
+// cursor } to scripts.
 import examples from 'velk-examples';
 import { createEditor } from './editor.js';
 import { createKeeper, keptScript } from './kept_script.js';
@@ -20,6 +21,7 @@ const element = (id) => document.getElementById(id);
 const body = document.body;
 const runButton = element('run');
 const stopButton = element('stop');
+const formatButton = element('format');
 const shareButton = element('share');
 const examplesMenu = element('examples');
 const timeText = element('time');
@@ -47,6 +49,7 @@ let undo = null; // { previous, loaded }: the script an example replaced
 const editor = createEditor(element('editor'), {
   doc: firstCode,
   onRun: () => run(),
+  onFormat: () => format(),
   onChange() {
     const code = editor.getCode();
     // The menu names the example only while the editor holds it unchanged.
@@ -58,6 +61,7 @@ const editor = createEditor(element('editor'), {
     // the visitor's own script.
     if (sharedCode !== null && sharedCode !== code) hideShareBox();
     if (undo && undo.loaded !== code) hideUndo();
+    if (statusText.dataset.kind === 'format') setStatus('');
     const linked = scriptFromFragment(location.hash);
     if (linked && linked.code === code) return;
     if (linked) history.replaceState(null, '', location.pathname + location.search);
@@ -74,7 +78,7 @@ const output = createOutput(
   { onDiagnostics: (batch) => editor.mark(batch.filter((d) => d.line != null)) },
 );
 
-let current = null; // { promise, resolve } of the run going on
+let current = null; // { promise, resolve, code } of the run or format going on
 
 function formatMillis(millis) {
   return millis < 1000 ? `${millis.toFixed(1)} ms` : `${(millis / 1000).toFixed(2)} s`;
@@ -82,7 +86,15 @@ function formatMillis(millis) {
 
 function setRunning(running) {
   runButton.disabled = running;
+  formatButton.disabled = running;
   stopButton.disabled = !running;
+}
+
+// Ends the run or format going on with RESULT.
+function settle(result) {
+  const job = current;
+  current = null;
+  job.resolve(result);
 }
 
 const runner = createRunner({
@@ -108,9 +120,7 @@ const runner = createRunner({
     note.textContent = cuts.join(' ');
     setRunning(false);
     body.dataset.state = 'done';
-    const run = current;
-    current = null;
-    run.resolve({
+    settle({
       stdout: element('stdout').textContent,
       stderr: element('stderr').textContent,
       value: element('value').textContent,
@@ -120,6 +130,27 @@ const runner = createRunner({
       // so the page replaced it.
       restarted: Boolean(result.restart),
     });
+  },
+  onFormatted(result) {
+    output.finish(null);
+    note.textContent = result.diagnosticsTruncated ? 'Diagnostics cut at 10,000 lines: the lines after that were dropped.' : '';
+    // Text typed while the worker formatted is not overwritten.
+    const edited = editor.getCode() !== current.code;
+    const formatted = result.text != null && !edited;
+    if (formatted) {
+      const changed = result.text !== current.code;
+      editor.replaceWith(result.text);
+      setStatus(changed ? 'Formatted.' : 'Already formatted.', 'format');
+    } else if (edited) {
+      setStatus('Not formatted: the script changed while it was being formatted.', 'format');
+    } else {
+      setStatus('Not formatted: see Diagnostics.', 'format');
+    }
+    timeText.textContent = '';
+    setRunning(false);
+    body.dataset.state = 'formatted';
+    settle({ formatted, stderr: element('stderr').textContent, restarted: Boolean(result.restart) });
+    editor.focus();
   },
 });
 
@@ -149,14 +180,42 @@ function run() {
   return promise;
 }
 
+// Resolves to { formatted, stderr, restarted } when the format ends: the
+// editor holds the formatted text, or the script is left as it was and
+// #stderr holds its syntax errors.
+function format() {
+  if (current) return current.promise;
+  tabs.show('results');
+  let resolve;
+  const promise = new Promise((done) => {
+    resolve = done;
+  });
+  const code = editor.getCode();
+  current = { promise, resolve, code };
+  output.clear();
+  note.textContent = '';
+  if (statusText.dataset.kind === 'format') setStatus('');
+  // The diagnostics' places are in the text formatted, as a run's are.
+  editor.beginRun();
+  setRunning(true);
+  body.dataset.state = 'formatting';
+  runner.format(code);
+  return promise;
+}
+
 runButton.addEventListener('click', () => run());
+formatButton.addEventListener('click', () => format());
 stopButton.addEventListener('click', () => runner.stop());
 
 document.addEventListener('keydown', (event) => {
   // The editor handles its own Ctrl-Enter; this one is for the rest of the page.
-  if (event.key === 'Enter' && (event.ctrlKey || event.metaKey) && !event.defaultPrevented) {
+  if (event.defaultPrevented) return;
+  if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
     event.preventDefault();
     run();
+  } else if (event.code === 'KeyF' && event.shiftKey && event.altKey && !event.ctrlKey && !event.metaKey) {
+    event.preventDefault();
+    format();
   }
 });
 
@@ -235,6 +294,7 @@ window.velkPlayground = {
   setCode: (text) => editor.setCode(String(text)),
   getCode: () => editor.getCode(),
   run,
+  format,
   stop: () => runner.stop(),
   cursor: () => editor.cursor(),
 };

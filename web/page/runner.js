@@ -1,19 +1,22 @@
-// velk web playground: runs scripts in the interpreter's Web Worker, one run
-// at a time. A run asked for while the worker loads waits for it. Stop and
-// the time limit end a run by ending its worker, which is then replaced, as
-// is a worker that says it must not be used again.
+// velk web playground: runs and formats scripts in the interpreter's Web
+// Worker, one job at a time. A job asked for while the worker loads waits
+// for it. Stop and the time limit end a job by ending its worker, which is
+// then replaced, as is a worker that says it must not be used again.
 const WORKER_URL = 'velk_worker.js';
 
 // handlers: onReady(jspi), onStdout(text), onDiagnostic(diagnostic),
-// onDone(result), onFailure(message). result is the worker's last message:
-// { value, stopped, millis, truncated, diagnosticsTruncated, restart }; the
-// two cut flags are also kept from the worker's 'truncated' messages, for a
-// run the page ends.
+// onDone(result), onFormatted(result), onFailure(message). A run's result is
+// the worker's last message: { value, stopped, millis, truncated,
+// diagnosticsTruncated, restart }; the two cut flags are also kept from the
+// worker's 'truncated' messages, for a run the page ends. A format's result
+// is { text, diagnosticsTruncated, restart }, text null when the script was
+// not formatted (its diagnostics came through onDiagnostic).
 export function createRunner({ timeLimitMs, ...handlers }) {
   let worker = null;
   let ready = false;
   let running = false;
-  let waiting = null; // the code of a run waiting for the worker
+  let job = 'run'; // what is running: 'run' or 'format'
+  let waiting = null; // the code of a job waiting for the worker
   let startedAt = 0;
   let timer = 0;
   let cuts = { truncated: false, diagnosticsTruncated: false };
@@ -42,14 +45,15 @@ export function createRunner({ timeLimitMs, ...handlers }) {
     cuts = { truncated: false, diagnosticsTruncated: false };
     startedAt = performance.now();
     timer = setTimeout(() => abort('time_limit'), timeLimitMs);
-    worker.postMessage({ type: 'run', code });
+    worker.postMessage({ type: job, code });
   }
 
   function finish(result) {
     clearTimeout(timer);
     running = false;
     waiting = null;
-    handlers.onDone(result);
+    if (job === 'format') handlers.onFormatted({ text: null, diagnosticsTruncated: false, restart: false, ...result });
+    else handlers.onDone(result);
   }
 
   function receive(message) {
@@ -73,8 +77,9 @@ export function createRunner({ timeLimitMs, ...handlers }) {
         if (message.what === 'output') cuts.truncated = true;
         if (message.what === 'diagnostics') cuts.diagnosticsTruncated = true;
         break;
+      case 'formatted':
       case 'done':
-        if (!running) break;
+        if (!running || (message.type === 'formatted') !== (job === 'format')) break;
         if (message.restart) replaceWorker();
         finish(message);
         break;
@@ -109,6 +114,16 @@ export function createRunner({ timeLimitMs, ...handlers }) {
     finish({ value: null, stopped: reason, millis, ...cuts });
   }
 
+  function start(kind, code) {
+    if (running) return false;
+    running = true;
+    job = kind;
+    if (!worker) startWorker();
+    if (ready) post(code);
+    else waiting = code;
+    return true;
+  }
+
   startWorker();
 
   return {
@@ -118,15 +133,9 @@ export function createRunner({ timeLimitMs, ...handlers }) {
     get ready() {
       return ready;
     },
-    // Returns false when a run is already going on.
-    run(code) {
-      if (running) return false;
-      running = true;
-      if (!worker) startWorker();
-      if (ready) post(code);
-      else waiting = code;
-      return true;
-    },
+    // Each returns false when a job is already going on.
+    run: (code) => start('run', code),
+    format: (code) => start('format', code),
     stop: () => abort('interrupted'),
   };
 }

@@ -5,8 +5,9 @@
 // without stack switching), Stop and the time limit, links and Share, a
 // narrow screen split between editor and output, the Help tab and the guide
 // page, diagnostics' places, the script kept across reloads, undoing an
-// example picked over edited code, the Content-Security-Policy and printed
-// HTML staying text, and that it asks for nothing but its own files. Saves
+// example picked over edited code, the Format button against velk --format,
+// the Content-Security-Policy and printed HTML staying text, and that it
+// asks for nothing but its own files. Saves
 // pictures of the page after a run, of the Help tab and of a narrow screen.
 //
 //   bash web/tests/run.sh [BUILD_WEB_DIR] [NATIVE_VELK]
@@ -877,6 +878,107 @@ check('a browser that will not keep the script says so, and the page works on', 
   }
   assert.deepEqual(await outputs(page), { stdout: 'two\n', stderr: '', value: '1' });
   await own.close();
+});
+
+// ---- the Format button: what `velk --format` gives ----
+
+// The command line's golden cases of --format, each given natively to
+// `velk --format NAME`: [{ name, code, stdout, stderr, status }].
+function formatCases() {
+  const folder = join(goldenDir, 'command_line');
+  return readdirSync(folder)
+    .filter((name) => /^format_.*\.vlk$/.test(name))
+    .sort()
+    .map((name) => {
+      const run = spawnSync(nativeVelk, ['--format', name], { cwd: folder, encoding: 'utf8', timeout: 60000 });
+      if (run.error) throw run.error;
+      return { name, code: editorText(join(folder, name)), stdout: run.stdout, stderr: run.stderr, status: run.status };
+    })
+    .filter((entry) => entry.code !== null);
+}
+
+// Formats by ACTION (a click, a key) and waits for the format to end.
+async function formatBy(page, action) {
+  await action();
+  await page.waitForSelector('body[data-state="formatted"]', { state: 'attached' });
+}
+
+// The diagnostic lines of #stderr as velk writes them, NAME:LINE:COLUMN: put back.
+const placedDiagnostics = (page, name) => page.$$eval('#stderr > .diagnostic', (lines, file) => lines.map((line) =>
+  (line.dataset.line ? `${file}:${line.dataset.line}:${line.dataset.column}: ` : '') + line.textContent), name);
+
+const ways = [
+  ['the Format button', (page) => page.click('#format')],
+  ['Shift-Alt-F in the editor', async (page) => {
+    await page.click('.cm-content');
+    await page.keyboard.press('Shift+Alt+KeyF');
+  }],
+];
+
+check('the Format button gives what velk --format gives, as one edit that undo takes back', async () => {
+  const formatted = formatCases().filter((entry) => entry.status === 0);
+  assert.ok(formatted.length >= 3, 'the golden cases of --format are there');
+  const page = await sharedPage();
+  for (const [index, entry] of formatted.entries()) {
+    const [way, action] = ways[index % ways.length];
+    const message = `${entry.name} by ${way}`;
+    await page.evaluate((text) => window.velkPlayground.setCode(text), entry.code);
+    await formatBy(page, () => action(page));
+    assert.equal(await code(page), entry.stdout, message);
+    assert.equal(await page.locator('#stderr').textContent(), '', message);
+    assert.notEqual(entry.stdout, entry.code, `${entry.name} changes when formatted`);
+    // One undo brings the script back as it was, one redo the formatted text.
+    await page.click('.cm-content');
+    await page.keyboard.press('Control+z');
+    assert.equal(await code(page), entry.code, `${message}: undo`);
+    await page.keyboard.press('Control+Shift+KeyZ');
+    assert.equal(await code(page), entry.stdout, `${message}: redo`);
+  }
+  // The formatted script runs as the one it came from.
+  const layout = formatted.find((entry) => entry.name === 'format_layout.vlk') || formatted[0];
+  await page.evaluate((text) => window.velkPlayground.setCode(text), layout.code);
+  assert.deepEqual(await page.evaluate(() => window.velkPlayground.format()), { formatted: true, stderr: '', restarted: false });
+  assert.deepEqual(await runBy(page, () => page.click('#run')), native(layout.code));
+});
+
+check('a script with syntax errors is left as it is, its diagnostics shown and marked as a run shows them', async () => {
+  const broken = formatCases().filter((entry) => entry.status !== 0);
+  assert.ok(broken.length > 0, 'a golden case of --format has syntax errors');
+  const page = await sharedPage();
+  for (const entry of broken) {
+    await page.evaluate((text) => window.velkPlayground.setCode(text), entry.code);
+    await formatBy(page, () => page.click('#format'));
+    assert.equal(await code(page), entry.code, entry.name);
+    assert.equal(await page.locator('#status').textContent(), 'Not formatted: see Diagnostics.');
+    assert.deepEqual(await placedDiagnostics(page, entry.name), entry.stderr.split(/(?<=\n)/), entry.name);
+    const formatView = await diagnosticView(page);
+    assert.ok(formatView.entries.every((line) => line.kind === 'error'), entry.name);
+    // A run of the same text shows the same lines, with the same marks.
+    await run(page, entry.code);
+    const runView = await diagnosticView(page);
+    assert.deepEqual(formatView, runView, entry.name);
+    assert.ok(Object.keys(runView.marked).length > 0, `${entry.name}: the editor marks its lines`);
+  }
+});
+
+// The formatter nests on the engine's own stack, which in a browser holds a
+// few thousand levels of blocks: deeper, the script is formatted as velk
+// formats it, or left as it is with a stack overflow, and the page works on.
+check('a script nested deeper than the browser\'s stack is formatted as velk does or refused, and the next run works', async () => {
+  const page = await sharedPage();
+  const deep = `${'{'.repeat(20000)}${'}'.repeat(20000)}\n`;
+  const nativeFormat = spawnSync(nativeVelk, ['--format', '-'], { input: deep, encoding: 'utf8', maxBuffer: 1 << 30 });
+  assert.equal(nativeFormat.status, 0);
+  await page.evaluate((text) => window.velkPlayground.setCode(text), deep);
+  const result = await page.evaluate(() => window.velkPlayground.format());
+  if (result.formatted) {
+    assert.equal(await code(page), nativeFormat.stdout);
+  } else {
+    assert.deepEqual(result, { formatted: false, stderr: 'Fatal error: stack overflow\n', restarted: true });
+    assert.equal(await code(page), deep);
+  }
+  await run(page, AGAIN_SCRIPT);
+  assert.deepEqual(await outputs(page), AGAIN);
 });
 
 check('picking an example over edited code offers to undo it; over an example it does not', async () => {
