@@ -51,6 +51,7 @@ private:
     void open(piece_kind kind, std::string_view text, bool blank_before);
     // Gives `part` to the open piece on top, or to the script when none is.
     void accept(piece&& part);
+    void accept_into(open_piece* parent, piece&& part);
     void finish_top();
 
     bool at_end() const { return pos_ >= source_.size(); }
@@ -220,12 +221,14 @@ void layout_reader::open(piece_kind kind, std::string_view text, bool blank_befo
     opened.previous_end = pos_;
 }
 
-void layout_reader::accept(piece&& part) {
-    if (open_.empty()) {
+void layout_reader::accept(piece&& part) { accept_into(open_.empty() ? nullptr : &open_.back(), std::move(part)); }
+
+void layout_reader::accept_into(open_piece* parent, piece&& part) {
+    if (!parent) {
         *script_ = std::move(part);
         return;
     }
-    open_piece& top = open_.back();
+    open_piece& top = *parent;
     piece& built = top.built;
     switch (built.kind) {
     case piece_kind::block: top.previous_end = pos_; break;
@@ -267,19 +270,31 @@ void layout_reader::finish_top() {
     }
     case piece_kind::leaf: break;
     }
-    piece done = std::move(built);
+    accept_into(open_.size() > 1 ? &open_[open_.size() - 2] : nullptr, std::move(built));
     open_.pop_back();
-    accept(std::move(done));
 }
 
 }  // namespace
 
-piece::~piece() {
-    if (parts.empty()) return;
+namespace {
+// How many destructors of pieces run, one inside the other, on this thread.
+thread_local unsigned nested_destructors = 0;
+constexpr unsigned deepest_nested_destructors = 64;
+}  // namespace
+
+void piece::take_apart() noexcept {
+    // The few levels of most scripts are taken apart by the destructors, as
+    // deep as this bound and no deeper: a list costs an allocation a piece.
+    if (nested_destructors < deepest_nested_destructors) {
+        ++nested_destructors;
+        parts.clear();
+        --nested_destructors;
+        return;
+    }
     // Only the parts that have parts of their own wait on the list, so a
-    // piece is taken apart without a list as long as itself.
-    // Should the list itself not fit in memory, what is left is taken apart
-    // by the destructors, as deep as it goes.
+    // piece is taken apart without a list as long as itself. Should the list
+    // itself not fit in memory, what is left is taken apart by the
+    // destructors, as deep as it goes.
     try {
         std::vector<piece> waiting;
         for (piece& part : parts)

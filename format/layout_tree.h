@@ -36,7 +36,12 @@ struct piece {
     // Load-bearing (a script of millions of nested blocks is formatted as
     // a flat one is): the parts are taken apart from a list in the heap,
     // not by each part's destructor calling the next.
-    ~piece();
+    ~piece() {
+        if (!parts.empty()) take_apart();
+    }
+
+private:
+    void take_apart() noexcept;
 };
 
 // The pieces of `source` (which must read without a syntax error) as one

@@ -35,15 +35,19 @@ struct writing_step {
         close_block,      // a new line at `indent`, "}"
         close_call,       // a new line at `indent`, ")"
         new_line,         // a new line at `indent`
-        text,             // `text`
+        text,             // literals[`index`]
     };
     op what = op::text;
     std::uint16_t indent = 0;
     std::uint32_t reserve = 0;  // saturated: past the line's width either way
     const piece* p = nullptr;
     std::size_t index = 0;
-    std::string_view text;
 };
+
+// The texts a step writes, by their `index`: kept out of the step, which
+// stays small, as there is one on the stack for each level still open.
+enum literal : std::uint8_t { comma, comma_and_blank, closing_parenthesis };
+constexpr std::string_view literals[] = {",", ", ", ")"};
 
 std::uint32_t saturated(std::size_t n) {
     return static_cast<std::uint32_t>(std::min<std::size_t>(n, std::numeric_limits<std::uint32_t>::max()));
@@ -80,9 +84,9 @@ private:
         step.reserve = saturated(reserve);
         step.index = index;
     }
-    void push_text(std::string_view text) {
+    void push_text(literal text) {
         writing_step& step = pending_.emplace_back();
-        step.text = text;
+        step.index = text;
     }
     void flat(const piece& p);
     void parameters(std::string_view raw);
@@ -120,7 +124,7 @@ void layout_writer::run(const piece& script) {
             append(")");
             break;
         case writing_step::op::new_line: new_line(step.indent); break;
-        case writing_step::op::text: append(step.text); break;
+        case writing_step::op::text: append(literals[step.index]); break;
         }
     }
 }
@@ -181,7 +185,9 @@ void layout_writer::statement(const piece& block, std::size_t index, std::size_t
     out_.append(indent, ' ');
     line_start_ = out_.size() - indent;
     push(writing_step::op::after_statement, &block, indent, 0, index + 1);
-    push(writing_step::op::write, &statement, indent);
+    // Written at once rather than stacked, as it would be taken next: write
+    // never calls back here, so this recurses one level only.
+    write(statement, indent, 0);
 }
 
 void layout_writer::broken_block(const piece& block, std::size_t indent) {
@@ -197,7 +203,7 @@ void layout_writer::broken_call(const piece& call, std::size_t indent) {
     append("(");
     push(writing_step::op::close_call, nullptr, indent);
     for (std::size_t i = call.parts.size(); i-- > 0;) {
-        push_text(",");
+        push_text(comma);
         push(writing_step::op::write, &call.parts[i], deeper(indent), 1);
         push(writing_step::op::new_line, nullptr, deeper(indent));
     }
@@ -247,7 +253,7 @@ void layout_writer::write(const piece& p, std::size_t indent, std::size_t reserv
 void layout_writer::call_around_blocks(const piece& call, std::size_t indent, std::size_t reserve) {
     append(call.text);
     append("(");
-    push_text(")");
+    push_text(closing_parenthesis);
     std::size_t after_plain = reserve + 1;
     std::size_t after_block = reserve + 1;
     for (std::size_t i = call.parts.size(); i-- > 0;) {
@@ -255,7 +261,7 @@ void layout_writer::call_around_blocks(const piece& call, std::size_t indent, st
         const bool block_like = is_block_like(argument);
         push(writing_step::op::write, &argument, indent, block_like ? after_block : after_plain);
         if (i == 0) break;
-        push_text(", ");
+        push_text(comma_and_blank);
         const std::size_t width = 2 + std::size_t{argument.width};
         const std::size_t plain = argument.tall || block_like ? 3 : width + after_plain;
         after_block = argument.tall ? 3 : width + (block_like ? after_block : after_plain);

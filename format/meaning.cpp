@@ -33,9 +33,17 @@ private:
     void byte(unsigned char b) { hash_ = (hash_ ^ b) * 0x100000001b3ULL; }
 
     void node(const core::CVelkToken* token);
+    static bool has_children(const core::CVelkToken* token) {
+        return token && (token->kind_code == core::KIND_BODY || token->kind_code == core::KIND_FNDEF ||
+                         token->kind_code == core::KIND_FNCALL || token->kind_code == core::KIND_ASSIGN);
+    }
+    // The leaves up to the first child with children of its own are taken
+    // in at once (one level only); that child and those after it wait.
     template <typename List>
     void visit_later(const List& children) {
-        for (auto child = children.rbegin(); child != children.rend(); ++child) pending_.push_back(child->get());
+        auto first = children.begin();
+        for (; first != children.end() && !has_children(first->get()); ++first) node(first->get());
+        for (auto child = children.end(); child != first;) pending_.push_back((--child)->get());
     }
 
     std::uint64_t hash_ = 0xcbf29ce484222325ULL;
