@@ -97,7 +97,8 @@ void format_text(std::string_view script, std::string_view unread_after_zero, fo
     std::size_t end = 0;
     {
         piece tree;
-        if (!read_layout_tree(script, tree, end) || !write_script(tree, result.text)) return overflowed(result);
+        read_layout_tree(script, tree, end);
+        write_script(tree, result.text);
     }
     // Load-bearing (formatting never changes what a script does): the layout
     // must read back, without a diagnostic, as the same tree; if it ever did

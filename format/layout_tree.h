@@ -29,13 +29,25 @@ struct piece {
     std::uint32_t width = 0;    // length on one line, saturated
     std::string_view text;
     std::vector<piece> parts;
+
+    piece() = default;
+    piece(piece&&) noexcept = default;
+    piece& operator=(piece&&) noexcept = default;
+    // Load-bearing (a script of millions of nested blocks is formatted as
+    // a flat one is): the parts are taken apart from a list in the heap,
+    // not by each part's destructor calling the next.
+    ~piece() {
+        if (!parts.empty()) take_apart();
+    }
+
+private:
+    void take_apart() noexcept;
 };
 
 // The pieces of `source` (which must read without a syntax error) as one
 // block, the script's. `end` is left just past a "}" that ends the script
 // before the end of the text (what follows is not read), else at npos.
-// False when the stack guard tripped.
-bool read_layout_tree(std::string_view source, piece& script, std::size_t& end);
+void read_layout_tree(std::string_view source, piece& script, std::size_t& end);
 
 // The parameter names of a definition's raw list, as the parser reads them.
 std::vector<std::string> parameter_names(std::string_view raw);

@@ -16,7 +16,6 @@ inline constexpr std::size_t indent_width = 4;
 inline constexpr std::size_t deepest_indent = 40 * indent_width;
 
 // Appends the script's statements, one line feed after each, to `out`.
-// False when the stack guard tripped.
-bool write_script(const piece& script, std::string& out);
+void write_script(const piece& script, std::string& out);
 
 }  // namespace velk::format

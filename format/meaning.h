@@ -10,8 +10,7 @@
 namespace velk::format {
 
 // The same for two trees that mean the same, and, but for a collision of
-// 64-bit hashes, different for two that do not. Meaningless once the stack
-// guard has tripped.
+// 64-bit hashes, different for two that do not.
 std::uint64_t meaning_fingerprint(const core::token_body& script);
 
 }  // namespace velk::format
