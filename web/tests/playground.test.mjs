@@ -961,22 +961,18 @@ check('a script with syntax errors is left as it is, its diagnostics shown and m
   }
 });
 
-// The formatter nests on the engine's own stack, which in a browser holds a
-// few thousand levels of blocks: deeper, the script is formatted as velk
-// formats it, or left as it is with a stack overflow, and the page works on.
-check('a script nested deeper than the browser\'s stack is formatted as velk does or refused, and the next run works', async () => {
+// The formatter nests on no stack (its reader, writer and fingerprint work
+// from lists in the module's memory): a script nested far deeper than the
+// engine's stack would hold is formatted in the page as velk formats it.
+check('a script nested 20,000 blocks deep is formatted as velk formats it', async () => {
   const page = await sharedPage();
   const deep = `${'{'.repeat(20000)}${'}'.repeat(20000)}\n`;
   const nativeFormat = spawnSync(nativeVelk, ['--format', '-'], { input: deep, encoding: 'utf8', maxBuffer: 1 << 30 });
   assert.equal(nativeFormat.status, 0);
   await page.evaluate((text) => window.velkPlayground.setCode(text), deep);
   const result = await page.evaluate(() => window.velkPlayground.format());
-  if (result.formatted) {
-    assert.equal(await code(page), nativeFormat.stdout);
-  } else {
-    assert.deepEqual(result, { formatted: false, stderr: 'Fatal error: stack overflow\n', restarted: true });
-    assert.equal(await code(page), deep);
-  }
+  assert.equal(result.formatted, true, result.stderr);
+  assert.equal(await code(page), nativeFormat.stdout);
   await run(page, AGAIN_SCRIPT);
   assert.deepEqual(await outputs(page), AGAIN);
 });
