@@ -16,7 +16,8 @@ mapfile -t files < <(git ls-files '*.cpp' | while read -r file; do
 done)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-printf '%s\n' "${files[@]}" | xargs -P "$jobs" -n 2 clang-tidy -p "$build" --quiet > "$log" 2>/dev/null
+# The build's flags are gcc's; clang does not know all of them (-Wno-restrict).
+printf '%s\n' "${files[@]}" | xargs -P "$jobs" -n 2 clang-tidy -p "$build" --quiet --extra-arg=-Wno-unknown-warning-option > "$log" 2>/dev/null
 findings=$(grep -cE '(warning|error): ' "$log")
 [ "$findings" = 0 ] || cat "$log"
 echo "tidy check: ${#files[@]} files, $findings findings"
