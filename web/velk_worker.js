@@ -29,6 +29,8 @@ var Module;
 
   let instance = null;
   let busy = false;
+  // While the worker warms the module up, what the run writes is dropped.
+  let warming = false;
 
   let outputDecoder = new TextDecoder();
   let diagnosticDecoder = new TextDecoder();
@@ -122,10 +124,13 @@ var Module;
 
   Module = {
     velkWrite(stream, bytes) {
+      if (warming) return;
       if (stream === OUTPUT) writeOutput(bytes);
       else if (stream === DIAGNOSTICS) writeDiagnostics(bytes);
     },
-    velkHeartbeat: heartbeat,
+    velkHeartbeat() {
+      if (!warming) heartbeat();
+    },
     // The worker calls the module's exports itself, so it keeps the instance.
     instantiateWasm(imports, receive) {
       WebAssembly.instantiateStreaming(fetch('velk.wasm'), imports)
@@ -137,9 +142,33 @@ var Module;
       return {};
     },
     onRuntimeInitialized() {
+      warmUp();
       postMessage({ type: 'ready' });
     },
   };
+
+  // The engine compiles the module quickly at first, and better only once a
+  // function has run a while; a run is one call of the evaluator's loop,
+  // which keeps the code it was entered with. So a short recursion is run
+  // before the worker says it is ready, and the user's first run gets the
+  // better code, as the later ones do.
+  // About 20,000 calls: a few milliseconds.
+  const WARM_UP = 'w = [n]{ if(mathsub(n, 1), { if(mathsub(n, 2), { mathadd(w(mathsub(n, 1)), w(mathsub(n, 2))) }, { 1 }) }, { 1 }) }\n'
+    + 'puts("warm ", w(20))\n';
+  function warmUp() {
+    const source = new TextEncoder().encode(WARM_UP);
+    const exports = instance.exports;
+    const address = exports.malloc(source.length);
+    new Uint8Array(exports.memory.buffer).set(source, address);
+    warming = true;
+    try {
+      exports.velk_web_run(address, source.length);
+    } catch {
+      // A warm-up that fails only leaves the first run slower.
+    }
+    warming = false;
+    exports.free(address);
+  }
 
   // Chromium and Safari say "Maximum call stack size exceeded", Firefox
   // "too much recursion".

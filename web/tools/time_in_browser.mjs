@@ -5,7 +5,8 @@
 //   node web/tools/time_in_browser.mjs PLAYGROUND_DIR SCRIPT.vlk [RUNS] [-- CHROMIUM_FLAG...]
 //
 // RUNS defaults to 5. Each run is a fresh interpreter in the same worker,
-// as the Run button gives. The browser is VELK_CHROMIUM, else
+// as the Run button gives; with VELK_TIME_FRESH=1 each is the first run of
+// a page of its own, whose worker has just compiled the module. The browser is VELK_CHROMIUM, else
 // /usr/bin/chromium; flags after -- go to it (--js-flags=... for V8).
 // Compare with the native binary: `/usr/bin/time -f %e velk SCRIPT.vlk`.
 import { readFileSync, statSync } from 'node:fs';
@@ -43,11 +44,20 @@ const args = ['--disable-gpu', ...flags];
 if (process.getuid?.() === 0) args.push('--no-sandbox');
 const browser = await chromium.launch({ executablePath: process.env.VELK_CHROMIUM || '/usr/bin/chromium', args });
 try {
-  const page = await browser.newPage();
-  await page.goto(base);
-  await page.waitForSelector('body[data-state="idle"]', { state: 'attached' });
+  const fresh = process.env.VELK_TIME_FRESH === '1';
+  const open = async () => {
+    const opened = await browser.newPage();
+    await opened.goto(base);
+    await opened.waitForSelector('body[data-state="idle"]', { state: 'attached' });
+    return opened;
+  };
+  let page = await open();
   const times = [];
   for (let index = 0; index < runs; ++index) {
+    if (fresh && index > 0) {
+      await page.close();
+      page = await open();
+    }
     const result = await page.evaluate((text) => {
       window.velkPlayground.setCode(text);
       return window.velkPlayground.run();
