@@ -4,8 +4,8 @@
 // with their places taken off, then the value line. A run is one call into
 // the module, which holds this thread until it ends; the module calls back
 // now and then (velkHeartbeat) so that output gathered during a flood is
-// posted meanwhile. It also formats scripts, as `velk --format` does: the formatted text, or
-// the syntax errors posted as a run's diagnostics are.
+// posted meanwhile. It also formats scripts, as `velk --format` does: the
+// formatted text, or the syntax errors posted as a run's diagnostics are.
 'use strict';
 
 // The module's script declares globals of its own (run, among others), so
@@ -142,8 +142,8 @@ var Module;
       return {};
     },
     onRuntimeInitialized() {
-      warmUp();
-      postMessage({ type: 'ready' });
+      const failure = warmUp();
+      postMessage(failure === null ? { type: 'ready' } : { type: 'failed', message: failure });
     },
   };
 
@@ -152,7 +152,9 @@ var Module;
   // which keeps the code it was entered with. So a short recursion is run
   // before the worker says it is ready, and the user's first run gets the
   // better code, as the later ones do.
-  // About 20,000 calls: a few milliseconds.
+  // About 20,000 calls: about 10 ms as the page loads.
+  // Returns null, or what went wrong: a module that fails to run this is
+  // not used.
   const WARM_UP = 'w = [n]{ if(mathsub(n, 1), { if(mathsub(n, 2), { mathadd(w(mathsub(n, 1)), w(mathsub(n, 2))) }, { 1 }) }, { 1 }) }\n'
     + 'puts("warm ", w(20))\n';
   function warmUp() {
@@ -161,13 +163,15 @@ var Module;
     const address = exports.malloc(source.length);
     new Uint8Array(exports.memory.buffer).set(source, address);
     warming = true;
+    let failure = null;
     try {
-      exports.velk_web_run(address, source.length);
-    } catch {
-      // A warm-up that fails only leaves the first run slower.
+      if (exports.velk_web_run(address, source.length) !== 0) failure = 'the warm-up run stopped';
+      exports.free(address);
+    } catch (error) {
+      failure = String(error && error.message || error);
     }
     warming = false;
-    exports.free(address);
+    return failure;
   }
 
   // Chromium and Safari say "Maximum call stack size exceeded", Firefox
