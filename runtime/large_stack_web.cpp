@@ -1,6 +1,8 @@
 // velk run-time machinery: the run's stack in a WebAssembly build. There are no
 // threads there, so a run uses the module's own stack, whose size is fixed
-// when the module is linked, guarded like any other.
+// when the module is linked, guarded like any other. Nothing of a run nests
+// on it; the guard is still what an interrupt, a stop of the run's own and
+// the memory bound act on, and it is reset for each run.
 #include <emscripten/stack.h>
 
 #include "runtime/large_stack.h"

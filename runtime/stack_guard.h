@@ -37,7 +37,7 @@ struct thread_state {
 // constinit: no dynamic initialisation, so reaching it costs no check.
 extern thread_local constinit thread_state state;
 
-// Trips the guard (a stop from the run itself: out of segments, a budget).
+// Trips the guard (a stop from the run itself: the frame stack at its maximum, a budget).
 bool trip();
 // Trips the guard from the stack check at `position`, noting whether the
 // limit passed was the one the memory budget set (stopped_by_memory).

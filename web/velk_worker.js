@@ -1,12 +1,11 @@
 // velk web playground: the Web Worker that runs scripts. It loads the
 // WebAssembly module, runs one script per request and posts what the run
 // writes as it goes: printed text in chunks, diagnostics one line at a time
-// with their places taken off, then the value line. Where the browser can
-// switch stacks (JavaScript Promise Integration), a deep recursion moves to
-// a fresh engine stack every so many levels and goes as deep as the
-// module's stack allows; elsewhere the engine's own stack is the bound.
-// It also formats scripts, as `velk --format` does: the formatted text, or
-// the syntax errors posted as a run's diagnostics are.
+// with their places taken off, then the value line. A run is one call into
+// the module, which holds this thread until it ends; the module calls back
+// now and then (velkHeartbeat) so that output gathered during a flood is
+// posted meanwhile. It also formats scripts, as `velk --format` does: the
+// formatted text, or the syntax errors posted as a run's diagnostics are.
 'use strict';
 
 // The module's script declares globals of its own (run, among others), so
@@ -28,10 +27,10 @@ var Module;
   const STOP_REASONS = ['none', 'stack_overflow', 'interrupted', 'out_of_memory', 'time_limit'];
   const PLACE = /^script:(\d+):(\d+): /;
 
-  const jspi = typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
   let instance = null;
-  let runExport = null;
   let busy = false;
+  // While the worker warms the module up, what the run writes is dropped.
+  let warming = false;
 
   let outputDecoder = new TextDecoder();
   let diagnosticDecoder = new TextDecoder();
@@ -125,43 +124,55 @@ var Module;
 
   Module = {
     velkWrite(stream, bytes) {
+      if (warming) return;
       if (stream === OUTPUT) writeOutput(bytes);
       else if (stream === DIAGNOSTICS) writeDiagnostics(bytes);
     },
-    velkHeartbeat: heartbeat,
-    velkFreshSegment(work, context) {
-      // Without stack switching the work runs on this stack.
-      return instance.exports.velk_segment_entry(work, context);
+    velkHeartbeat() {
+      if (!warming) heartbeat();
     },
+    // The worker calls the module's exports itself, so it keeps the instance.
     instantiateWasm(imports, receive) {
-      let freshSegment = null;
-      if (jspi) {
-        const suspending = new WebAssembly.Suspending((work, context) => freshSegment(work, context));
-        for (const module of Object.values(imports)) {
-          for (const name of Object.keys(module)) {
-            if (module[name] === Module.velkFreshSegmentImport) module[name] = suspending;
-          }
-        }
-      }
       WebAssembly.instantiateStreaming(fetch('velk.wasm'), imports)
         .then((result) => {
           instance = result.instance;
-          if (jspi) {
-            freshSegment = WebAssembly.promising(instance.exports.velk_segment_entry);
-            runExport = WebAssembly.promising(instance.exports.velk_web_run);
-          } else {
-            const run = instance.exports.velk_web_run;
-            runExport = (source, size) => Promise.resolve(run(source, size));
-          }
           receive(instance);
         })
         .catch((error) => postMessage({ type: 'failed', message: String(error) }));
       return {};
     },
     onRuntimeInitialized() {
-      postMessage({ type: 'ready', jspi });
+      const failure = warmUp();
+      postMessage(failure === null ? { type: 'ready' } : { type: 'failed', message: failure });
     },
   };
+
+  // The engine compiles the module quickly at first, and better only once a
+  // function has run a while; a run is one call of the evaluator's loop,
+  // which keeps the code it was entered with. So a short recursion is run
+  // before the worker says it is ready, and the user's first run gets the
+  // better code, as the later ones do.
+  // About 20,000 calls: about 10 ms as the page loads.
+  // Returns null, or what went wrong: a module that fails to run this is
+  // not used.
+  const WARM_UP = 'w = [n]{ if(mathsub(n, 1), { if(mathsub(n, 2), { mathadd(w(mathsub(n, 1)), w(mathsub(n, 2))) }, { 1 }) }, { 1 }) }\n'
+    + 'puts("warm ", w(20))\n';
+  function warmUp() {
+    const source = new TextEncoder().encode(WARM_UP);
+    const exports = instance.exports;
+    const address = exports.malloc(source.length);
+    new Uint8Array(exports.memory.buffer).set(source, address);
+    warming = true;
+    let failure = null;
+    try {
+      if (exports.velk_web_run(address, source.length) !== 0) failure = 'the warm-up run stopped';
+      exports.free(address);
+    } catch (error) {
+      failure = String(error && error.message || error);
+    }
+    warming = false;
+    return failure;
+  }
 
   // Chromium and Safari say "Maximum call stack size exceeded", Firefox
   // "too much recursion".
@@ -169,7 +180,7 @@ var Module;
     return /call stack size|too much recursion/i.test(String(error && error.message));
   }
 
-  async function runScript(code) {
+  function runScript(code) {
     busy = true;
     outputDecoder = new TextDecoder();
     diagnosticDecoder = new TextDecoder();
@@ -190,7 +201,7 @@ var Module;
     let value = null;
     let restart = false;
     try {
-      const reason = await runExport(address, source.length);
+      const reason = exports.velk_web_run(address, source.length);
       stopped = STOP_REASONS[reason] || 'none';
       if (stopped === 'none') {
         const text = exports.velk_web_value();
@@ -199,8 +210,9 @@ var Module;
       }
       exports.free(address);
     } catch (error) {
-      // The engine's own stack ran out (or the module failed): what the run
-      // held cannot be given back, so this worker is not used again.
+      // The engine's own stack ran out (nothing of a run nests on it, so
+      // only a fault could do that) or the module failed: what the run held
+      // cannot be given back, so this worker is not used again.
       restart = true;
       stopped = isStackExhaustion(error) ? 'stack_overflow' : 'failed';
       flushOutput();
@@ -218,8 +230,7 @@ var Module;
     busy = false;
   }
 
-  // Formatting runs nothing and needs no stack switching; only a script
-  // nested deeper than the engine's own stack holds can make it throw.
+  // Formatting runs nothing; it throws only as a run can, on a fault.
   function formatScript(code) {
     busy = true;
     diagnosticDecoder = new TextDecoder();

@@ -99,8 +99,8 @@ function settle(result) {
 
 const runner = createRunner({
   timeLimitMs: TIME_LIMIT_SECONDS * 1000,
-  onReady(jspi) {
-    body.dataset.jspi = String(jspi);
+  onReady() {
+    body.dataset.ready = 'true';
     if (body.dataset.state === 'loading') body.dataset.state = 'idle';
     if (statusText.dataset.kind === 'loading') setStatus('');
     if (runner.running) timeText.textContent = 'running…';

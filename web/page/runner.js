@@ -4,7 +4,7 @@
 // then replaced, as is a worker that says it must not be used again.
 const WORKER_URL = 'velk_worker.js';
 
-// handlers: onReady(jspi), onStdout(text), onDiagnostic(diagnostic),
+// handlers: onReady(), onStdout(text), onDiagnostic(diagnostic),
 // onDone(result), onFormatted(result), onFailure(message). A run's result is
 // the worker's last message: { value, stopped, millis, truncated,
 // diagnosticsTruncated, restart }; the two cut flags are also kept from the
@@ -60,7 +60,7 @@ export function createRunner({ timeLimitMs, ...handlers }) {
     switch (message.type) {
       case 'ready':
         ready = true;
-        handlers.onReady(Boolean(message.jspi));
+        handlers.onReady();
         if (waiting !== null) {
           const code = waiting;
           waiting = null;

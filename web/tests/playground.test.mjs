@@ -1,8 +1,8 @@
 // velk web playground: browser tests. Serves a built playground folder on
 // 127.0.0.1, drives it in headless Chromium through playwright-core and
 // checks the page against the native velk binary on the same scripts: its
-// outputs, diagnostics and editor marks, deep recursion (and the worker
-// without stack switching), Stop and the time limit, links and Share, a
+// outputs, diagnostics and editor marks, deep recursion and nesting (also
+// where the browser has no stack switching), Stop and the time limit, links and Share, a
 // narrow screen split between editor and output, the Help tab and the guide
 // page, diagnostics' places, the script kept across reloads, undoing an
 // example picked over edited code, the Format button against velk --format,
@@ -209,7 +209,7 @@ async function open(hash = '', { watch = false, within = context } = {}) {
     if (message.type() === 'error') pageErrors.push(message.text());
   });
   await page.goto(base + hash);
-  await page.waitForSelector('body[data-jspi]', { state: 'attached' });
+  await page.waitForSelector('body[data-ready]', { state: 'attached' });
   return page;
 }
 
@@ -436,10 +436,10 @@ check('a diagnostic leads to its column, counted in bytes as velk counts them', 
   assert.equal(await page.evaluate(() => window.velkPlayground.getCode()), 'puts("é✓😀", #nope)\n');
 });
 
-// More scripts compared with velk: deep recursion (Chromium switches
-// stacks, so it goes far deeper than its engine's own stack would let it),
-// deep nesting, and a lot of output, beyond ASCII, that reaches the page in
-// many chunks.
+// More scripts compared with velk: deep recursion and nesting (neither
+// takes the engine's own stack, about 1 MB, which a few thousand native
+// levels would fill), and a lot of output, beyond ASCII, that reaches the
+// page in many chunks.
 const down = (depth) => `down = [n]{ if(n, { mathadd(1, down(mathsub(n, 1))) }, { 0 }) } down(${depth})`;
 const deepCases = [
   { name: 'a 100,000-deep recursion', code: down(100000), value: '100000' },
@@ -456,7 +456,6 @@ const deepCases = [
 for (const { name, code, value } of deepCases) {
   check(`${name}: outputs as velk's`, async () => {
     const page = await sharedPage();
-    assert.equal(await page.evaluate(() => document.body.dataset.jspi), 'true', 'Chromium can switch stacks');
     const expected = native(code);
     assert.equal(expected.value, value);
     const result = await run(page, code);
@@ -638,18 +637,62 @@ check('the time limit ends a long run after 5 s, and the next run works', async 
   assert.deepEqual(await outputs(page), AGAIN);
 });
 
-// Browsers without JavaScript Promise Integration: the worker is served
-// with WebAssembly.Suspending taken away, as such a browser would run it.
-check('without stack switching, scripts run, and an overflow is caught and recovered from', async () => {
+// The golden cases of a million-deep recursion and of 100,000 nested
+// blocks, in the page as velk runs them, in a worker with JavaScript
+// Promise Integration (stack switching) and in one without it. Chromium has
+// shipped it, and no switch of this Chromium takes it away (the V8 flag
+// went when it shipped; --disable-features=WebAssemblyJSPromiseIntegration
+// leaves it on), so the second worker is served with it deleted, as a
+// browser without it would run the module; the test shows it is gone there.
+const limitDir = join(goldenDir, 'limit');
+function limitCase(name) {
+  const generator = join(limitDir, `${name}.gen`);
+  const code = statSync(generator, { throwIfNoEntry: false })
+    ? spawnSync('bash', [generator], { encoding: 'utf8', maxBuffer: 64 * 1024 * 1024 }).stdout
+    : readFileSync(join(limitDir, `${name}.vlk`), 'utf8');
+  return { name, code, stdout: readFileSync(join(limitDir, `${name}.out`), 'utf8') };
+}
+const limitCases = ['countdown_million', 'nested_blocks_100k'].map(limitCase);
+const STRIP_JSPI = 'delete WebAssembly.Suspending;\ndelete WebAssembly.promising;\n';
+
+// A fresh page whose worker has stack switching (jspi) or not, shown from
+// inside the worker.
+async function openStackSwitching(jspi) {
   const page = await context.newPage();
   page.on('pageerror', (error) => pageErrors.push(String(error)));
-  await page.route('**/velk_worker.js', async (route) => {
-    const response = await route.fetch();
-    await route.fulfill({ response, body: `delete WebAssembly.Suspending;\n${await response.text()}` });
-  });
+  if (!jspi) {
+    await page.route('**/velk_worker.js', async (route) => {
+      const response = await route.fetch();
+      await route.fulfill({ response, body: STRIP_JSPI + await response.text() });
+    });
+  }
+  const loaded = page.waitForEvent('worker');
   await page.goto(base);
-  await page.waitForSelector('body[data-jspi]', { state: 'attached' });
-  assert.equal(await page.evaluate(() => document.body.dataset.jspi), 'false');
+  const worker = await loaded;
+  await page.waitForSelector('body[data-ready]', { state: 'attached' });
+  const api = await worker.evaluate(() => [typeof WebAssembly.Suspending, typeof WebAssembly.promising]);
+  assert.deepEqual(api, jspi ? ['function', 'function'] : ['undefined', 'undefined'], 'the worker has stack switching or not');
+  return page;
+}
+
+for (const jspi of [true, false]) {
+  const where = jspi ? 'with stack switching' : 'without stack switching';
+  check(`${where}: a million-deep recursion and 100,000 nested blocks give what velk gives`, async () => {
+    const page = await openStackSwitching(jspi);
+    for (const entry of limitCases) {
+      const expected = native(entry.code);
+      assert.equal(`${expected.stdout}${expected.value}\n`, entry.stdout, `${entry.name}: velk gives the golden output`);
+      const result = await run(page, entry.code);
+      assert.equal(result.stopped, 'none', entry.name);
+      assert.equal(result.restarted, false, entry.name);
+      assert.deepEqual(await outputs(page), expected, entry.name);
+    }
+    await page.close();
+  });
+}
+
+check('without stack switching, the examples run, and an overflow is caught and recovered from', async () => {
+  const page = await openStackSwitching(false);
   for (const name of exampleNames) {
     const code = readFileSync(join(examplesDir, `${name}.vlk`), 'utf8');
     await run(page, code);
@@ -658,6 +701,7 @@ check('without stack switching, scripts run, and an overflow is caught and recov
   for (let time = 0; time < 2; time++) {
     const result = await run(page, RUNAWAY_SCRIPT);
     assert.equal(result.stopped, 'stack_overflow');
+    assert.equal(result.restarted, false);
     assert.deepEqual(await outputs(page), { stdout: '', stderr: 'Fatal error: stack overflow\n', value: '' });
     await run(page, AGAIN_SCRIPT);
     assert.deepEqual(await outputs(page), AGAIN);
@@ -795,7 +839,7 @@ check('the guide page is the guide, its links lead to its own headings, and back
   const broken = await page.$$eval('a[href^="#"]', (links) => links.map((link) => link.getAttribute('href')).filter((href) => !document.getElementById(href.slice(1))));
   assert.deepEqual(broken, []);
   await Promise.all([page.waitForURL(base), page.click('text=back to the playground')]);
-  await page.waitForSelector('body[data-jspi]', { state: 'attached' });
+  await page.waitForSelector('body[data-ready]', { state: 'attached' });
   assert.equal(await code(page), 'puts("mine")\n');
   await own.close();
 });
@@ -838,7 +882,7 @@ check('the script is kept across reloads; a link opens its own script and, once 
   const typed = `${first}\nputs("kept")`;
   assert.equal(await code(page), typed);
   await page.reload();
-  await page.waitForSelector('body[data-jspi]', { state: 'attached' });
+  await page.waitForSelector('body[data-ready]', { state: 'attached' });
   assert.equal(await code(page), typed);
   assert.equal(await page.inputValue('#examples'), '');
   // A link shows its script over the kept one, opened or followed, and
@@ -858,7 +902,7 @@ check('the script is kept across reloads; a link opens its own script and, once 
   await linked.keyboard.type('x = 1 ');
   assert.equal(await linked.evaluate(() => location.hash), '', 'the link no longer holds the script');
   await linked.reload();
-  await linked.waitForSelector('body[data-jspi]', { state: 'attached' });
+  await linked.waitForSelector('body[data-ready]', { state: 'attached' });
   assert.equal(await code(linked), `x = 1 ${LINKED_SCRIPT}`);
   await own.close();
 });
