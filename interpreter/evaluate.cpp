@@ -21,6 +21,7 @@
 #include "builtins/math.h"
 #include "interpreter/activation_records.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/tail_call.h"
 #include "nodes/leaf_tokens.h"
 #include "nodes/lookup.h"
 #include "nodes/value_text.h"
@@ -377,9 +378,12 @@ fill_arguments : {
         result = value();
         goto give;
     }
-    record.frame.enter();
-    record.tag.kind = kind_running_call;
-    scope = &record.frame.running->top;
+    frame_record* entered = &record;
+    if (frame_record* caller = tail_call::replaceable_caller(stack_, record)) [[unlikely]]
+        entered = &tail_call::replace_caller(stack_, *caller, record);
+    entered->frame.enter();
+    entered->tag.kind = kind_running_call;
+    scope = &entered->frame.running->top;
     body = scope->code;
     next = 0;
     check_last = true;

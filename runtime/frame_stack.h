@@ -68,6 +68,15 @@ public:
         if (top_ == chunk_start_) [[unlikely]]
             leave_chunk();
     }
+    // Whether a record lies below `start` (where a record begins) in the
+    // chunk of the top record.
+    bool has_record_below(const std::byte* start) const { return start != chunk_start_; }
+    // Moves the top down by `bytes`, after the top record was moved down
+    // over records of that size below it (in the same chunk).
+    void lower_top(std::size_t bytes) {
+        VELK_ASSERT(static_cast<std::size_t>(top_ - chunk_start_) > bytes);
+        top_ -= bytes;
+    }
     // The tag of the top record; the stack must not be empty.
     record_tag& top_tag() const { return *(reinterpret_cast<record_tag*>(top_) - 1); }
     std::byte* top() const { return top_; }

@@ -49,7 +49,9 @@ printf 'f = [n]{ mathadd(1, f(n)) }\nf(1)\n' > "$work/run/runaway_deep.vlk"
     printf ' }\np = [n]{ puts(%s big) }\np(1)\n' "$(printf 'big, %.0s' $(seq 9999))"
 } > "$work/run/wide_output.vlk"
 printf 'maker = [ ]{ { s = 1 } run(maker) } run = [f]{ f() } run(maker)\n' > "$work/run/lookup_chain.vlk"
-printf 'f = [n]{ %s f(n) } f(1)\n' "$(for d in a b c d e f g h i j; do printf 'd%s = [ ]{ 1 } ' "$d"; done)" > "$work/run/wide_definitions.vlk"
+printf 'f = [n]{ %s f(n) 1 } f(1)\n' "$(for d in a b c d e f g h i j; do printf 'd%s = [ ]{ 1 } ' "$d"; done)" > "$work/run/wide_definitions.vlk"
+# A recursion whose call is its last act, never ending: it runs like a loop.
+printf 'f = [n]{ d = [ ]{ n } f(mathadd(n, 1)) } f(1)\n' > "$work/run/endless_tail_calls.vlk"
 overflow=$'Fatal error: stack overflow\n'
 # A FIFO that no one ever writes to: loading it waits for ever.
 mkfifo "$work/run/silent.fifo"
@@ -155,6 +157,7 @@ row limits  shape_lookup_chain            1   ''  "$overflow"  'ulimit -v 250000
 row limits  shape_lookup_chain_64m        1   ''  "$oom"       'peak_under 131072 velk --memory-limit 64M lookup_chain.vlk'
 row limits  shape_wide_definitions        1   ''  "$overflow"  'ulimit -v 2500000; ulimit -t 5; velk wide_definitions.vlk'
 row limits  shape_wide_definitions_64m    1   ''  "$oom"       'peak_under 131072 velk --memory-limit 64M wide_definitions.vlk'
+row limits  endless_tail_calls_in_constant_space 124 ''  $'Fatal error: time limit exceeded\n'  'peak_under 20480 velk --time-limit 1 endless_tail_calls.vlk'
 row limits  endless_file_under_64m        1   ''  "$oom"  'ulimit -v 2000000; peak_under 131072 velk --memory-limit 64M --time-limit 2 /dev/zero'
 row limits  endless_stdin_default_limit   1   ''  "$oom"  'ulimit -v 2000000; velk - < /dev/zero'
 row limits  endless_line_under_64m        1   ''  "$oom"  'ulimit -v 2000000; peak_under 131072 velk --memory-limit 64M -i < /dev/zero'

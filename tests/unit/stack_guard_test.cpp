@@ -63,7 +63,7 @@ TEST(StackGuard, OnceTrippedEveryEvaluationReturnsAtOnce) {
     ostream_sink sink(printed);
     CVelkInterpreter interpreter(sink, sink);
     tight_guard guard(std::size_t{64} * 1024);
-    value last = interpreter.execute_source("f = [ ]{ puts(\"level\") f() } f()");
+    value last = interpreter.execute_source("f = [ ]{ puts(\"level\") mathadd(f(), 1) } f()");
     EXPECT_TRUE(stack_guard::tripped());
     // The levels printed before the trip are whole lines; nothing follows the last.
     const std::string text = printed.str();

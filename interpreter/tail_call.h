@@ -1,0 +1,114 @@
+// velk interpreter: tail calls. When a user call is the last thing its
+// caller does (the record under the new frame is the caller's running
+// frame), and nothing could ever tell the caller's frame is gone, the
+// caller's frame is taken off the stack before the callee's body runs and
+// the callee's frame moves down into its place. A countdown or a mutual
+// recursion written in tail position then runs in constant space, however
+// many calls it makes.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <utility>
+
+#include "interpreter/activation_records.h"
+#include "nodes/closure.h"
+#include "runtime/frame_stack.h"
+#include "runtime/hot_path.h"
+
+namespace velk::core {
+
+namespace tail_call {
+
+inline std::size_t slot_count_of(const call_frame& frame) {
+    return frame.running->function_definition().frame_names.size();
+}
+
+// Where the memory of a frame record begins: its slots lie below it.
+inline std::byte* start_of(frame_record& record) { return reinterpret_cast<std::byte*>(record.frame.slots); }
+
+// Load-bearing (a frame is left early only where nothing can tell): the
+// caller's frame can go before `callee` runs when
+// - no slot of it holds a function value: deleting the others (integers,
+//   code, built-ins) earlier has no effect anyone can see, where deleting a
+//   function value re-hangs what hangs from it;
+// - its reference to its function is not the last one, so that dropping it
+//   deletes nothing;
+// - only its function's top block hangs from it (frames have nothing else
+//   hanging from them while they are the newest of their function);
+// - and, unless the callee is that same function value, nothing hangs from
+//   any block of the caller's function: a function value made in a call
+//   (a copy, a definition) looks names up through the block where it was
+//   made, that block through its function's top block, and that top block
+//   through the newest frame of its function. When the callee is the same
+//   function value, its new frame becomes that newest frame and binds the
+//   same names, so what hangs there finds what it found before; otherwise
+//   the top block would go back to its home and those lookups would miss
+//   the caller's parameters.
+inline bool can_leave_early(const call_frame& caller, const closure& callee) {
+    const closure& function = *caller.running;
+    if (function.shared_count < 2) return false;
+    if (caller.first_hanging != &function.top || function.top.next_hanging) return false;
+    const std::size_t slot_count = slot_count_of(caller);
+    for (std::size_t i = 0; i < slot_count; ++i)
+        if (caller.slots[i].is_function()) return false;
+    if (&callee == &function) return true;
+    if (function.top.first_hanging) return false;
+    if (function.nested) {
+        const std::uint32_t blocks = function.top.code->unit_size;
+        for (std::uint32_t i = 1; i < blocks; ++i) {
+            const block_instance* block = function.nested[i - 1];
+            if (block && block->first_hanging) return false;
+        }
+    }
+    return true;
+}
+
+// The caller whose frame `record` (the top record, arguments done, body
+// not begun) can replace, or null.
+VELK_HOT_INLINE inline frame_record* replaceable_caller(frame_stack& stack, frame_record& record) {
+    std::byte* start = start_of(record);
+    if (!stack.has_record_below(start)) return nullptr;
+    if ((reinterpret_cast<const record_tag*>(start) - 1)->kind != kind_running_call) return nullptr;
+    auto* caller = reinterpret_cast<frame_record*>(start - sizeof(frame_record));
+    return can_leave_early(caller->frame, *record.frame.running) ? caller : nullptr;
+}
+
+// Ends the caller's call as its return would (its function's block put
+// back, the frame dropped, then its slots), and moves the callee's frame
+// record (`record`, the top one) down into its place. Returns the record at
+// its new place.
+inline frame_record& replace_caller(frame_stack& stack, frame_record& caller, frame_record& record) {
+    std::byte* to = start_of(caller);
+    const std::size_t caller_slots = slot_count_of(caller.frame);
+    const std::size_t freed = frame_record::bytes(caller_slots);
+    caller.frame.leave();
+    caller.~frame_record();
+    auto* caller_values = reinterpret_cast<value*>(to);
+    for (std::size_t i = caller_slots; i-- > 0;) caller_values[i].~value();
+
+    // The callee's record is rebuilt lower down: its slots moved one by one
+    // (each destination lies below its source), then the record itself.
+    closure& function = *record.frame.running;
+    const token_fncall& call = *record.call;
+    block_instance& scope = *record.scope;
+    const record_tag tag = record.tag;
+    const std::size_t callee_slots = slot_count_of(record.frame);
+    value* from = record.frame.slots;
+    ++function.shared_count;  // held across the rebuilding
+    record.~frame_record();
+    auto* slots = reinterpret_cast<value*>(to);
+    for (std::size_t i = 0; i < callee_slots; ++i) {
+        new (&slots[i]) value(std::move(from[i]));
+        from[i].~value();
+    }
+    auto* moved = new (to + callee_slots * sizeof(value)) frame_record(function, slots, call, scope);
+    moved->tag = tag;
+    value::adopt_function(&function);
+    stack.lower_top(freed);
+    return *moved;
+}
+
+}  // namespace tail_call
+
+}  // namespace velk::core
