@@ -43,6 +43,11 @@ struct block_record {
 struct frame_record {
     frame_record(closure& function, value* slots, const token_fncall& written, block_instance& caller)
         : frame(function, slots), call(&written), scope(&caller), tag{0, kind_arguments_of_call} {}
+    // A record rebuilt at another place, taking over the reference to
+    // `function` of the one it replaces (call_frame's relocation).
+    frame_record(call_frame::relocation how, closure& function, value* slots, const token_fncall& written,
+                 block_instance& caller, record_tag progress)
+        : frame(how, function, slots), call(&written), scope(&caller), tag(progress) {}
     // The slots below the record and the record itself.
     static std::size_t bytes(std::size_t slot_count) { return slot_count * sizeof(value) + sizeof(frame_record); }
 

@@ -88,23 +88,22 @@ inline frame_record& replace_caller(frame_stack& stack, frame_record& caller, fr
     for (std::size_t i = caller_slots; i-- > 0;) caller_values[i].~value();
 
     // The callee's record is rebuilt lower down: its slots moved one by one
-    // (each destination lies below its source), then the record itself.
+    // (each destination lies below its source), then the record itself,
+    // from its fields read first (the new place may overlap the old one).
+    // The old slots and record are left as dead storage: a moved-from value
+    // holds nothing, and the new record took over the old one's reference
+    // to its function.
+    VELK_ASSERT(!record.frame.parent && !record.frame.first_hanging);
     closure& function = *record.frame.running;
     const token_fncall& call = *record.call;
     block_instance& scope = *record.scope;
     const record_tag tag = record.tag;
     const std::size_t callee_slots = slot_count_of(record.frame);
     value* from = record.frame.slots;
-    ++function.shared_count;  // held across the rebuilding
-    record.~frame_record();
     auto* slots = reinterpret_cast<value*>(to);
-    for (std::size_t i = 0; i < callee_slots; ++i) {
-        new (&slots[i]) value(std::move(from[i]));
-        from[i].~value();
-    }
-    auto* moved = new (to + callee_slots * sizeof(value)) frame_record(function, slots, call, scope);
-    moved->tag = tag;
-    value::adopt_function(&function);
+    for (std::size_t i = 0; i < callee_slots; ++i) new (&slots[i]) value(std::move(from[i]));
+    auto* moved = new (to + callee_slots * sizeof(value))
+        frame_record(call_frame::relocation{}, function, slots, call, scope, tag);
     stack.lower_top(freed);
     return *moved;
 }

@@ -24,6 +24,13 @@ struct call_frame : scope_link {
         : scope_link(kind_t::frame), running(&function), slots(frame_slots) {
         ++function.shared_count;
     }
+    // A frame rebuilt at another place before it was entered (a tail call
+    // moves the callee's frame down the stack): it takes over the reference
+    // to `function` that the frame it replaces held, which is left as dead
+    // storage, never destroyed, so the count is not moved up and down.
+    struct relocation {};
+    VELK_HOT_INLINE call_frame(relocation, closure& function, value* frame_slots)
+        : scope_link(kind_t::frame), running(&function), slots(frame_slots) {}
     call_frame(const call_frame&) = delete;
     call_frame& operator=(const call_frame&) = delete;
     VELK_HOT_INLINE ~call_frame() {
