@@ -32,6 +32,8 @@ std::string help_text(std::string_view program) {
            "                 from a check and from a run bounded to 1 s and 64 MiB\n"
            "  --locate       start each diagnostic with FILE:LINE:COLUMN:\n"
            "  --strict       exit with status 2 if the script reported an error or warning\n"
+           "  --backtrace    follow each run-time diagnostic and fatal line with the calls\n"
+           "                 running, innermost first: NAME (FILE:LINE:COLUMN)\n"
            "  --memory-limit SIZE\n"
            "                 stop a run whose nodes and source text take more than SIZE\n"
            "                 bytes (K, M, G suffixes); the stack is not counted\n"

@@ -84,7 +84,8 @@ VELK_HOT_INLINE inline bool is_arithmetic_pair(std::uint32_t id, const token_fnc
 VELK_HOT_INLINE inline value CVelkInterpreter::evaluate_reference(const token_varname& reference,
                                                                   block_instance& scope) {
     const value* bound = find_binding(scope, reference.site, root_);
-    if (!bound || !*bound) return report_error(messages::unknown_variable, reference.where);
+    if (!bound || !*bound) [[unlikely]]
+        return report_unknown_variable(reference, bound);
     if (!bound->is_function()) [[likely]]
         return bound->share();
     return clone_value(*bound, scope);
@@ -159,6 +160,11 @@ VELK_HOT_INLINE inline void CVelkInterpreter::pop_frame() {
     stack_.pop(frame_record::bytes(slot_count));
 }
 
+void CVelkInterpreter::pop_running_frame() noexcept {
+    running_call_ = top_record<frame_record>(stack_).caller;
+    pop_frame();
+}
+
 void CVelkInterpreter::pop_builtin() {
     auto& record = top_record<builtin_record>(stack_);
     if (record.values == record.inline_) {
@@ -177,8 +183,11 @@ void CVelkInterpreter::unwind_to_base() noexcept {
         case kind_base: stack_.pop(sizeof(base_record)); return;
         case kind_rest_of_block:
         case kind_rest_of_function: stack_.pop(sizeof(block_record)); break;
-        case kind_arguments_of_call:
-        case kind_running_call: pop_frame(); break;
+        case kind_arguments_of_call: pop_frame(); break;
+        case kind_running_call:
+            running_call_ = top_record<frame_record>(stack_).caller;
+            pop_frame();
+            break;
         case kind_condition: stack_.pop(sizeof(condition_record)); break;
         case kind_first_operand: stack_.pop(sizeof(first_operand_record)); break;
         case kind_second_operand:
@@ -203,6 +212,12 @@ value CVelkInterpreter::run_machine(const CVelkToken* start, block_instance* sta
     new (base) base_record{record_tag{0, kind_base}};
     try {
         return run_loop(start, start_scope, statements_of);
+    } catch (const std::bad_alloc&) {
+        // The system has no more memory: the run ends with its fatal line,
+        // whose backtrace is what runs now.
+        guard_tripped();
+        unwind_to_base();
+        throw;
     } catch (...) {
         // Load-bearing (evaluation is exception-safe): every record of this
         // evaluation is undone, the newest first, as a recursive
@@ -258,7 +273,7 @@ dispatch:
         call = static_cast<const token_fncall*>(node);
         const value* callee = find_binding(*scope, call->site, root_);
         if (!callee || !*callee) {
-            result = report_error(messages::unknown_function, call->where);
+            result = report_unknown_function(*call, callee);
             goto give;
         }
         if (callee->is_function()) {
@@ -266,7 +281,7 @@ dispatch:
             goto start_call;
         }
         if (!callee->is_builtin()) {
-            result = report_error(messages::not_a_function, call->where);
+            result = report_not_a_function(*call, *callee);
             goto give;
         }
         // The commonest built-ins run here directly, without an argument
@@ -333,7 +348,7 @@ run_block_statements : {
 start_call : {
     const token_fndef& definition = function->function_definition();
     if (definition.param_names.size() != call->arguments.size()) {
-        result = report_error(messages::wrong_argument_count, call->where);
+        result = report_argument_count(call, definition.param_names.size(), call->arguments.size());
         goto give;
     }
     const std::size_t slot_count = definition.frame_names.size();
@@ -344,7 +359,7 @@ start_call : {
     }
     auto* slots = reinterpret_cast<value*>(memory);
     make_empty_values(slots, slot_count);
-    new (memory + slot_count * sizeof(value)) frame_record(*function, slots, *call, *scope);
+    new (memory + slot_count * sizeof(value)) frame_record(*function, slots, call, scope);
 }
 fill_arguments : {
     auto& record = top_record<frame_record>(stack_);
@@ -378,7 +393,7 @@ fill_arguments : {
         goto give;
     }
     record.frame.enter();
-    record.tag.kind = kind_running_call;
+    record.begin_running(running_call_);
     scope = &record.frame.running->top;
     body = scope->code;
     next = 0;
@@ -565,10 +580,13 @@ give:
         record.tag.progress = i + 1;
         goto fill_arguments;
     }
-    case kind_running_call:
-        top_record<frame_record>(stack_).frame.leave();
+    case kind_running_call: {
+        auto& record = top_record<frame_record>(stack_);
+        record.frame.leave();
+        running_call_ = record.caller;
         pop_frame();
         goto give;
+    }
     case kind_condition: {
         const auto& record = top_record<condition_record>(stack_);
         call = record.call;
