@@ -79,8 +79,9 @@ std::string calls_running(frame_record* innermost, std::string_view run_name) {
     std::string out;
     std::size_t lines = 0;
     for (const frame_record* at = innermost; at;) {
-        if (lines >= messages::backtrace_call_lines) {
-            out += messages::backtrace_more_calls(grouped(at->depth()), at->depth() == 1);
+        // One call left is written rather than counted.
+        if (lines >= messages::backtrace_call_lines && at->depth() > 1) {
+            out += messages::backtrace_more_calls(grouped(at->depth()));
             break;
         }
         const frame_record* start = at->run_start;
@@ -89,7 +90,7 @@ std::string calls_running(frame_record* innermost, std::string_view run_name) {
             append_call(*at, run_name, out);
             append_call(*at->caller, run_name, out);
             out += at->call ? messages::backtrace_more_calls_of(grouped(run - 2), at->call->callee_name)
-                            : messages::backtrace_more_calls(grouped(run - 2), false);
+                            : messages::backtrace_more_calls(grouped(run - 2));
             lines += 3;
             at = start->caller;
             continue;

@@ -110,8 +110,9 @@ inline constexpr std::string_view backtrace_host_call = "  in a call from the ho
 inline std::string backtrace_more_calls_of(std::string_view count, std::string_view name) {
     return "  ... " + std::string(count) + " more calls of " + std::string(name) + "\n";
 }
-inline std::string backtrace_more_calls(std::string_view count, bool one) {
-    return "  ... " + std::string(count) + (one ? " more call\n" : " more calls\n");
+// Past the last line of calls (COUNT is 2 or more).
+inline std::string backtrace_more_calls(std::string_view count) {
+    return "  ... " + std::string(count) + " more calls\n";
 }
 
 // Fatal lines: the run stops (interpreter/embedding.cpp).
