@@ -132,6 +132,8 @@ options parse_command_line(int argc, const char* const* argv) {
             read.locate = true;
         } else if (argument == "--strict") {
             read.strict = true;
+        } else if (argument == "--backtrace") {
+            read.backtrace = true;
         } else if (argument == "--memory-limit" && next + 1 < argc) {
             const std::optional<std::size_t> bytes = parse_size(argv[++next]);
             if (!bytes) return usage_error(read, messages::invalid_option_value(read.program, argument, argv[next]));

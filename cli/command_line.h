@@ -43,6 +43,8 @@ struct options {
     std::string script;
     bool locate = false;  // --locate: diagnostics start with PATH:LINE:COLUMN:
     bool strict = false;  // --strict: any diagnostic makes the status 2
+    // --backtrace: run-time diagnostics and fatal lines followed by the calls running
+    bool backtrace = false;
     // --memory-limit SIZE, in bytes (0: none); the interpreter's default
     // when not given.
     std::optional<std::size_t> memory_limit;

@@ -32,6 +32,8 @@ std::string help_text(std::string_view program) {
            "                 from a check and from a run bounded to 1 s and 64 MiB\n"
            "  --locate       start each diagnostic with FILE:LINE:COLUMN:\n"
            "  --strict       exit with status 2 if the script reported an error or warning\n"
+           "  --backtrace    follow each run-time diagnostic and fatal line with the calls\n"
+           "                 running, innermost first: NAME (FILE:LINE:COLUMN)\n"
            "  --memory-limit SIZE\n"
            "                 stop a run whose script takes more than SIZE bytes of memory\n"
            "                 (K, M, G suffixes; 1G unless given, 0 for no limit)\n"

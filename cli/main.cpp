@@ -57,6 +57,7 @@ int carry_out(const options& given, velk::console& streams) {
     vm.set_output(streams.output());
     vm.set_diagnostics(streams.diagnostics());
     vm.set_locations(given.locate);
+    vm.set_backtraces(given.backtrace);
     if (given.memory_limit) vm.set_memory_limit(*given.memory_limit);
     vm.set_time_limit(given.time_limit);
     if (given.what != action::interactive) {

@@ -39,21 +39,42 @@ struct block_record {
 };
 
 // Load-bearing (no heap allocation on a call): the frame's parameter slots
-// lie just below the record, in the same chunk; progress: the next argument.
+// lie just below the record, in the same chunk; progress: the next argument,
+// and once the body runs, the number of calls running, this one included,
+// or 0 until a backtrace has counted them.
 struct frame_record {
-    frame_record(closure& function, value* slots, const token_fncall& written, block_instance& caller)
-        : frame(function, slots), call(&written), scope(&caller), tag{0, kind_arguments_of_call} {}
-    // A record rebuilt at another place, taking over the reference to
-    // `function` of the one it replaces (call_frame's relocation).
-    frame_record(call_frame::relocation how, closure& function, value* slots, const token_fncall& written,
-                 block_instance& caller, record_tag progress)
-        : frame(how, function, slots), call(&written), scope(&caller), tag(progress) {}
+    frame_record(closure& function, value* slots, const token_fncall* written, block_instance* caller)
+        : frame(function, slots), call(written), scope(caller), tag{0, kind_arguments_of_call} {}
+    // A record rebuilt at another place before its body begins, taking over
+    // the reference to `function` of the one it replaces (call_frame's
+    // relocation; a tail call).
+    frame_record(call_frame::relocation how, closure& function, value* slots, const token_fncall* written,
+                 block_instance* caller, record_tag progress)
+        : frame(how, function, slots), call(written), scope(caller), tag(progress) {}
     // The slots below the record and the record itself.
     static std::size_t bytes(std::size_t slot_count) { return slot_count * sizeof(value) + sizeof(frame_record); }
 
+    // When the body begins: linked to the running call it was made in (the
+    // interpreter's innermost, `innermost`), and made the innermost. The
+    // count of calls and the start of the run stay to be worked out by the
+    // first backtrace that needs them (interpreter/backtrace.cpp): on the
+    // call path this costs two stores.
+    VELK_HOT_INLINE void begin_running(frame_record*& innermost) {
+        caller = innermost;
+        tag = record_tag{0, kind_running_call};
+        innermost = this;
+    }
+    std::uint32_t depth() const { return tag.progress; }
+
     call_frame frame;
-    const token_fncall* call;
-    block_instance* scope;  // where the arguments are evaluated
+    const token_fncall* call;  // null for a call made by the host
+    block_instance* scope;     // where the arguments are evaluated
+    // While the body runs: the running call this one was made in (null at
+    // the top level); and, once counted (progress not 0), the oldest of the
+    // consecutive running calls made from the same call as this one (this
+    // one, if its caller was not).
+    frame_record* caller = nullptr;
+    frame_record* run_start = nullptr;
     record_tag tag;
 };
 

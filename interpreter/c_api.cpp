@@ -193,6 +193,10 @@ velk_status velk_set_locations(velk_interpreter* interpreter, int on) {
     return guarded(interpreter, [&] { interpreter->vm.set_locations(on != 0); });
 }
 
+velk_status velk_set_backtraces(velk_interpreter* interpreter, int on) {
+    return guarded(interpreter, [&] { interpreter->vm.set_backtraces(on != 0); });
+}
+
 void velk_interrupt(velk_interpreter* interpreter) {
     if (interpreter) interpreter->vm.interrupt();
 }

@@ -185,6 +185,7 @@ void interpreter::set_time_limit(double seconds) {
     state_->time_limit.store(seconds);
 }
 void interpreter::set_locations(bool on) { state_->locations = on; }
+void interpreter::set_backtraces(bool on) { state_->core.set_backtraces(on); }
 
 // Load-bearing: interrupt() may run on any thread or in a signal handler, so
 // it does only lock-free atomic operations, and the running thread waits
@@ -230,6 +231,7 @@ stop_reason interpreter::run_guarded(std::string_view source, std::exception_ptr
     state& self = *state_;
     stop_reason stopped = stop_reason::none;
     const std::size_t memory_limit = self.memory_limit.load();
+    self.core.forget_stop();
     {
         watchdog timer(*this, self.out_of_time, self.time_limit.load());
         run_on_large_stack(
@@ -237,6 +239,10 @@ stop_reason interpreter::run_guarded(std::string_view source, std::exception_ptr
                 self.running_limit.store(&stack_guard::limit_of_this_thread());
                 if (self.interrupt_requested.load()) stack_guard::stop(stack_guard::limit_of_this_thread());
                 node_pool::budget memory(memory_limit ? memory_limit : SIZE_MAX);
+                // The backtrace of a stop is taken when the guard trips,
+                // before the run unwinds.
+                stack_guard::trip_observer* const observer = stack_guard::state.observer;
+                stack_guard::state.observer = &self.core;
                 try {
                     node_pool::charge(source.size());
                     work();
@@ -245,6 +251,7 @@ stop_reason interpreter::run_guarded(std::string_view source, std::exception_ptr
                 } catch (...) {
                     thrown = std::current_exception();
                 }
+                stack_guard::state.observer = observer;
                 if (stack_guard::tripped() && stopped == stop_reason::none)
                     stopped = tripped_reason(self.out_of_time.load(), self.interrupt_requested.load());
                 self.running_limit.store(nullptr);
@@ -264,7 +271,10 @@ std::size_t interpreter::finish(stop_reason stopped, const std::exception_ptr& t
     diagnostics.set_source_name({});
     if (thrown) std::rethrow_exception(thrown);
     state_->core.output().flush();
-    if (stopped != stop_reason::none) diagnostics.report(fatal_line(stopped));
+    if (stopped != stop_reason::none) {
+        diagnostics.report(fatal_line(stopped));
+        if (!state_->core.stopped_calls().empty()) diagnostics.supplement(state_->core.stopped_calls());
+    }
     diagnostics.sink().flush();
     return diagnostics.count();
 }
@@ -275,6 +285,7 @@ run_result interpreter::run(std::string_view source, std::string_view name, std:
     core::CVelkInterpreter& core = state_->core;
     core.diagnostics().reset_count();
     core.diagnostics().set_source_name(state_->locations ? name : std::string_view());
+    core.set_run_name(name);
 
     run_result result;
     std::exception_ptr thrown;

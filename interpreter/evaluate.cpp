@@ -85,7 +85,8 @@ VELK_HOT_INLINE inline bool is_arithmetic_pair(std::uint32_t id, const token_fnc
 VELK_HOT_INLINE inline value CVelkInterpreter::evaluate_reference(const token_varname& reference,
                                                                   block_instance& scope) {
     const value* bound = find_binding(scope, reference.site, root_);
-    if (!bound || !*bound) return report_error(messages::unknown_variable, reference.where);
+    if (!bound || !*bound) [[unlikely]]
+        return report_unknown_variable(reference, bound);
     if (!bound->is_function()) [[likely]]
         return bound->share();
     return clone_value(*bound, scope);
@@ -160,6 +161,11 @@ VELK_HOT_INLINE inline void CVelkInterpreter::pop_frame() {
     stack_.pop(frame_record::bytes(slot_count));
 }
 
+void CVelkInterpreter::pop_running_frame() noexcept {
+    running_call_ = top_record<frame_record>(stack_).caller;
+    pop_frame();
+}
+
 void CVelkInterpreter::pop_builtin() {
     auto& record = top_record<builtin_record>(stack_);
     if (record.values == record.inline_) {
@@ -178,8 +184,11 @@ void CVelkInterpreter::unwind_to_base() noexcept {
         case kind_base: stack_.pop(sizeof(base_record)); return;
         case kind_rest_of_block:
         case kind_rest_of_function: stack_.pop(sizeof(block_record)); break;
-        case kind_arguments_of_call:
-        case kind_running_call: pop_frame(); break;
+        case kind_arguments_of_call: pop_frame(); break;
+        case kind_running_call:
+            running_call_ = top_record<frame_record>(stack_).caller;
+            pop_frame();
+            break;
         case kind_condition: stack_.pop(sizeof(condition_record)); break;
         case kind_first_operand: stack_.pop(sizeof(first_operand_record)); break;
         case kind_second_operand:
@@ -204,6 +213,12 @@ value CVelkInterpreter::run_machine(const CVelkToken* start, block_instance* sta
     new (base) base_record{record_tag{0, kind_base}};
     try {
         return run_loop(start, start_scope, statements_of);
+    } catch (const std::bad_alloc&) {
+        // The system has no more memory: the run ends with its fatal line,
+        // whose backtrace is what runs now.
+        guard_tripped();
+        unwind_to_base();
+        throw;
     } catch (...) {
         // Load-bearing (evaluation is exception-safe): every record of this
         // evaluation is undone, the newest first, as a recursive
@@ -259,7 +274,7 @@ dispatch:
         call = static_cast<const token_fncall*>(node);
         const value* callee = find_binding(*scope, call->site, root_);
         if (!callee || !*callee) {
-            result = report_error(messages::unknown_function, call->where);
+            result = report_unknown_function(*call, callee);
             goto give;
         }
         if (callee->is_function()) {
@@ -267,7 +282,7 @@ dispatch:
             goto start_call;
         }
         if (!callee->is_builtin()) {
-            result = report_error(messages::not_a_function, call->where);
+            result = report_not_a_function(*call, *callee);
             goto give;
         }
         // The commonest built-ins run here directly, without an argument
@@ -334,7 +349,7 @@ run_block_statements : {
 start_call : {
     const token_fndef& definition = function->function_definition();
     if (definition.param_names.size() != call->arguments.size()) {
-        result = report_error(messages::wrong_argument_count, call->where);
+        result = report_argument_count(call, definition.param_names.size(), call->arguments.size());
         goto give;
     }
     const std::size_t slot_count = definition.frame_names.size();
@@ -345,7 +360,7 @@ start_call : {
     }
     auto* slots = reinterpret_cast<value*>(memory);
     make_empty_values(slots, slot_count);
-    new (memory + slot_count * sizeof(value)) frame_record(*function, slots, *call, *scope);
+    new (memory + slot_count * sizeof(value)) frame_record(*function, slots, call, scope);
 }
 fill_arguments : {
     auto& record = top_record<frame_record>(stack_);
@@ -379,10 +394,15 @@ fill_arguments : {
         goto give;
     }
     frame_record* entered = &record;
-    if (frame_record* caller = tail_call::replaceable_caller(stack_, record)) [[unlikely]]
+    if (frame_record* caller = tail_call::replaceable_caller(stack_, record)) [[unlikely]] {
+        // The caller is the innermost running call; its own caller becomes
+        // the one the callee was made in.
+        VELK_ASSERT(running_call_ == caller);
+        running_call_ = caller->caller;
         entered = &tail_call::replace_caller(stack_, *caller, record);
+    }
     entered->frame.enter();
-    entered->tag.kind = kind_running_call;
+    entered->begin_running(running_call_);
     scope = &entered->frame.running->top;
     body = scope->code;
     next = 0;
@@ -569,10 +589,13 @@ give:
         record.tag.progress = i + 1;
         goto fill_arguments;
     }
-    case kind_running_call:
-        top_record<frame_record>(stack_).frame.leave();
+    case kind_running_call: {
+        auto& record = top_record<frame_record>(stack_);
+        record.frame.leave();
+        running_call_ = record.caller;
         pop_frame();
         goto give;
+    }
     case kind_condition: {
         const auto& record = top_record<condition_record>(stack_);
         call = record.call;

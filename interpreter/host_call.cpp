@@ -1,14 +1,12 @@
 // velk interpreter: a host's call of a function value or a built-in with
 // arguments it has already evaluated (velk::interpreter::call). It follows
-// the evaluator's user call (call_user in interpreter/evaluate.cpp), with
+// the evaluator's user call (start_call in interpreter/evaluate.cpp), with
 // values where a script's call has argument nodes.
+#include <new>
 #include <utility>
-#include <vector>
 
+#include "interpreter/activation_records.h"
 #include "interpreter/interpreter.h"
-#include "nodes/call_frame.h"
-#include "runtime/messages.h"
-#include "runtime/node_pool.h"
 
 namespace velk::core {
 
@@ -24,15 +22,30 @@ value CVelkInterpreter::call_value(const value& callee, std::span<value> argumen
     // through the call even if it rebinds the name the host took it from.
     closure& function = *callee.as_function();
     const token_fndef& definition = function.function_definition();
-    if (definition.param_names.size() != arguments.size()) return report_error(messages::wrong_argument_count, {});
-    // The slots are the caller's, deleted after the frame, as the evaluator
-    // deletes a frame's slots (from the pool: the memory limit counts them).
-    std::vector<value, node_pool::allocator<value>> slots(definition.frame_names.size());
-    call_frame frame(function, slots.data());
-    for (std::size_t i = 0; i < arguments.size(); ++i) frame.slots[definition.param_slots[i]] = std::move(arguments[i]);
-    frame.enter();
-    value result = run_statements(function.top);
-    frame.leave();
+    if (definition.param_names.size() != arguments.size())
+        return report_argument_count(nullptr, definition.param_names.size(), arguments.size());
+    // On the frame stack as the evaluator's calls are, so that backtraces
+    // see it and the calls it runs in (a host function called by a script).
+    const std::size_t slot_count = definition.frame_names.size();
+    std::byte* memory = stack_.push(frame_record::bytes(slot_count));
+    if (!memory) return value();
+    auto* slots = reinterpret_cast<value*>(memory);
+    for (std::size_t i = 0; i < slot_count; ++i) new (&slots[i]) value();
+    auto* record = new (memory + slot_count * sizeof(value)) frame_record(function, slots, nullptr, nullptr);
+    for (std::size_t i = 0; i < arguments.size(); ++i) slots[definition.param_slots[i]] = std::move(arguments[i]);
+    record->frame.enter();
+    record->begin_running(running_call_);
+    value result;
+    try {
+        result = run_statements(function.top);
+    } catch (...) {
+        // Load-bearing (evaluation is exception-safe): the frame puts back
+        // what hangs from it, as unwind_to_base does for the evaluator's.
+        pop_running_frame();
+        throw;
+    }
+    record->frame.leave();
+    pop_running_frame();
     return result;
 }
 

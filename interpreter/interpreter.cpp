@@ -53,8 +53,14 @@ void CVelkInterpreter::keep_top_level_names(block_instance& top_block) noexcept 
 }
 
 value CVelkInterpreter::report_error(std::string_view line, source_position where) {
-    diagnostics_.report(line, where);
+    report_warning(line, where);
     return value::error();
+}
+
+void CVelkInterpreter::report_warning(std::string_view line, source_position where) {
+    diagnostics_.report(line, where);
+    if (backtraces_) [[unlikely]]
+        write_backtrace({});
 }
 
 }  // namespace velk::core

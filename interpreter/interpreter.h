@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "builtins/math.h"
@@ -18,7 +19,9 @@
 
 namespace velk::core {
 
-class CVelkInterpreter final : public builtin_host {
+struct frame_record;
+
+class CVelkInterpreter final : public builtin_host, public stack_guard::trip_observer {
 public:
     CVelkInterpreter(text_sink& output, text_sink& diagnostics);
     CVelkInterpreter(const CVelkInterpreter&) = delete;
@@ -42,13 +45,27 @@ public:
     // Evaluates a node of the code in a running scope; the result is new.
     value evaluate(const CVelkToken& start, block_instance& start_scope) override;
     value report_error(std::string_view line, source_position where) override;
-    void report_warning(std::string_view line, source_position where) override { diagnostics_.report(line, where); }
+    void report_warning(std::string_view line, source_position where) override;
     void print(std::string_view text) override { output_->write(text); }
 
     void set_output(text_sink& sink) { output_ = &sink; }
     text_sink& output() { return *output_; }
     diagnostic_stream& diagnostics() { return diagnostics_; }
     root_scope& root() { return root_; }
+
+    // Backtraces (interpreter/backtrace.cpp): when on, each run-time
+    // diagnostic is followed by the calls running, and a run that stops
+    // keeps those running when it stopped for its fatal line.
+    void set_backtraces(bool on) { backtraces_ = on; }
+    bool backtraces() const { return backtraces_; }
+    // The name places in backtraces start with (the run's, as --locate's).
+    void set_run_name(std::string_view name) { run_name_ = name; }
+    // Forgets the calls kept at the last stop; a run starts with this.
+    void forget_stop() { stopped_calls_.clear(); }
+    // The backtrace of the calls running when the run stopped, if on.
+    const std::string& stopped_calls() const { return stopped_calls_; }
+    // Keeps the calls running now, once a run, for its fatal line.
+    void guard_tripped() noexcept override;
     host_function_registry& host_functions() { return host_functions_; }
 
 private:
@@ -65,7 +82,19 @@ private:
     // stack, undoing each (after an exception).
     void unwind_to_base() noexcept;
     void pop_frame();
+    // pop_frame for a call whose body began: the innermost running call
+    // becomes its caller again.
+    void pop_running_frame() noexcept;
     void pop_builtin();
+    // The diagnostics about a name, with what it holds in the backtrace.
+    [[gnu::cold]] value report_unknown_variable(const token_varname& reference, const value* bound);
+    [[gnu::cold]] value report_unknown_function(const token_fncall& call, const value* callee);
+    value report_unbound(std::string_view line, std::string_view name, const value* bound, source_position where);
+    [[gnu::cold]] value report_not_a_function(const token_fncall& call, const value& callee);
+    // `call` is null for the host's call, which has no name.
+    [[gnu::cold]] value report_argument_count(const token_fncall* call, std::size_t parameters, std::size_t given);
+    // Writes the backtrace of the calls running now, `first` before them.
+    void write_backtrace(std::string_view first);
     // A literal or a reference, evaluated into `into` without a record.
     void leaf_value(const CVelkToken& node, block_instance& scope, value& into);
     bool leaf_integer(const CVelkToken& node, block_instance& scope, std::int32_t& number);
@@ -92,6 +121,11 @@ private:
     frame_stack stack_;
     text_sink* output_;
     diagnostic_stream diagnostics_;
+    // The newest call whose body runs, linked to the calls it runs in.
+    frame_record* running_call_ = nullptr;
+    bool backtraces_ = false;
+    std::string run_name_;
+    std::string stopped_calls_;
 };
 
 }  // namespace velk::core

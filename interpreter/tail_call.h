@@ -95,8 +95,8 @@ inline frame_record& replace_caller(frame_stack& stack, frame_record& caller, fr
     // to its function.
     VELK_ASSERT(!record.frame.parent && !record.frame.first_hanging);
     closure& function = *record.frame.running;
-    const token_fncall& call = *record.call;
-    block_instance& scope = *record.scope;
+    const token_fncall* call = record.call;
+    block_instance* scope = record.scope;
     const record_tag tag = record.tag;
     const std::size_t callee_slots = slot_count_of(record.frame);
     value* from = record.frame.slots;

@@ -31,6 +31,20 @@ public:
 
 private:
     void take(std::string_view line) {
+        // A line of a backtrace (two spaces in) goes into the message of
+        // the diagnostic it follows, one line of the message each, its
+        // places without the run's name: "in f (2:1)".
+        if (line.starts_with("  ")) {
+            if (!last_taken_ || findings.empty()) return;
+            std::string detail(line.substr(2));
+            const std::string named = "(" + std::string(document_name) + ":";
+            if (const std::size_t at = detail.rfind(named); at != std::string::npos)
+                detail.erase(at + 1, named.size() - 1);
+            findings.back().message += '\n';
+            findings.back().message += detail;
+            return;
+        }
+        last_taken_ = false;
         finding found;
         if (line.starts_with(document_name) && line.size() > document_name.size() &&
             line[document_name.size()] == ':') {
@@ -55,10 +69,12 @@ private:
         found.message = std::string(line);
         found.kind = line.starts_with("Runtime warning:") ? finding_kind::warning : finding_kind::error;
         findings.push_back(std::move(found));
+        last_taken_ = true;
     }
 
     std::size_t limit_;
     bool skip_syntax_;
+    bool last_taken_ = false;  // the last diagnostic line became a finding
     std::string pending_;
 };
 
@@ -138,6 +154,7 @@ run_outcome run_document(std::string_view text, const run_limits& limits, const 
     vm.set_output(printed);
     vm.set_diagnostics(lines);
     vm.set_locations(true);
+    vm.set_backtraces(true);
     vm.set_memory_limit(limits.memory);
     vm.set_time_limit(limits.seconds);
     run_outcome outcome;

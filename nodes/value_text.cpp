@@ -1,7 +1,9 @@
 // velk node model: the text form and truth of nodes and values, in one place.
 #include "nodes/value_text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <vector>
 
 #include "nodes/closure.h"
@@ -26,7 +28,7 @@ struct print_task {
 // Writes the opening of `node`, or the whole of a node that holds no other,
 // and queues what follows (its parts, each followed by its separator, then
 // its closing), last first.
-void open_node(const CVelkToken& node, std::string& out, std::vector<print_task>& pending) {
+void open_node(const CVelkToken& node, std::string& out, std::vector<print_task>& pending, std::size_t limit) {
     auto queue_parts = [&](const node_list& parts, const char* separator) {
         for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
             pending.push_back({nullptr, separator});
@@ -34,11 +36,13 @@ void open_node(const CVelkToken& node, std::string& out, std::vector<print_task>
         }
     };
     switch (node.kind_code) {
-    case KIND_STRING:
+    case KIND_STRING: {
+        const std::string& text = static_cast<const token_string&>(node).text;
         out += '"';
-        out += static_cast<const token_string&>(node).text;
-        out += '"';
+        out.append(text, 0, std::min(text.size(), limit - std::min(limit, out.size())));
+        if (out.size() < limit) out += '"';
         return;
+    }
     case KIND_NUM: append_number(static_cast<const token_num&>(node).number, out); return;
     case KIND_VARNAME:
         out += '$';
@@ -80,32 +84,46 @@ void open_node(const CVelkToken& node, std::string& out, std::vector<print_task>
     }
 }
 
-}  // namespace
-
 // A work list instead of recursion, so that a value nested as deep as memory
 // allows prints on any stack.
-void append_text_form(const CVelkToken& node, std::string& out) {
+// Stops once `out` holds `limit` bytes or more.
+void append_node_text(const CVelkToken& node, std::string& out, std::size_t limit) {
     std::vector<print_task> pending;
-    open_node(node, out, pending);
-    while (!pending.empty()) {
+    open_node(node, out, pending, limit);
+    while (!pending.empty() && out.size() < limit) {
         const print_task next = pending.back();
         pending.pop_back();
         if (next.node)
-            open_node(*next.node, out, pending);
+            open_node(*next.node, out, pending, limit);
         else
             out += next.text;
     }
 }
 
-void append_text_form(const value& item, std::string& out) {
+void append_value_text(const value& item, std::string& out, std::size_t limit) {
     switch (item.kind()) {
     case value_kind::nothing: return;
     case value_kind::integer: append_number(item.as_integer(), out); return;
     case value_kind::error: out += "##INTERNAL"; return;
     case value_kind::builtin: out += "##NATIVE"; return;
-    case value_kind::node: append_text_form(*item.as_node(), out); return;
-    case value_kind::function: append_text_form(item.as_function()->function_definition(), out); return;
+    case value_kind::node: append_node_text(*item.as_node(), out, limit); return;
+    case value_kind::function: append_node_text(item.as_function()->function_definition(), out, limit); return;
     }
+}
+
+}  // namespace
+
+void append_text_form(const CVelkToken& node, std::string& out) { append_node_text(node, out, SIZE_MAX); }
+void append_text_form(const value& item, std::string& out) { append_value_text(item, out, SIZE_MAX); }
+
+std::string text_form_cut(const value& item, std::size_t bytes) {
+    std::string out;
+    // One byte more than is kept tells whether there was more.
+    append_value_text(item, out, bytes + 1);
+    if (out.size() <= bytes) return out;
+    out.resize(bytes);
+    out += "...";
+    return out;
 }
 
 std::string text_form(const value& item) {

@@ -3,6 +3,7 @@
 // size.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "nodes/value.h"
@@ -12,6 +13,9 @@ namespace velk::core {
 void append_text_form(const CVelkToken& node, std::string& out);
 void append_text_form(const value& item, std::string& out);
 std::string text_form(const value& item);
+// The text form of `item` up to `bytes` bytes, with "..." after it when it
+// is longer; it takes time in proportion to `bytes`, not to the value.
+std::string text_form_cut(const value& item, std::size_t bytes);
 inline bool is_true(const value& item) {
     switch (item.kind()) {
     case value_kind::nothing:

@@ -34,6 +34,10 @@ public:
             report_placed(line, where);
     }
 
+    // Writes lines that go with the last diagnostic (its backtrace), not
+    // counted and not placed.
+    void supplement(std::string_view lines) { sink_->write(lines); }
+
     std::size_t count() const { return count_; }
     void reset_count() { count_ = 0; }
 

@@ -5,6 +5,7 @@
 // with its line feed; with --locate, "NAME:LINE:COLUMN: " goes before it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -78,6 +79,40 @@ inline constexpr std::string_view invalid_time_limit =
 // A first line number so large that a later line of the text would wrap.
 inline std::string first_line_too_large(std::string_view entry) {
     return "velk::interpreter::" + std::string(entry) + ": first_line too large for the lines of the text";
+}
+
+// Backtraces (velk --backtrace, interpreter/backtrace.cpp): after a run-time
+// diagnostic or a fatal line, the calls running at that moment, innermost
+// first, two spaces in. First, for a diagnostic about a name, what the name
+// holds; then a line per call with the name it was written with and its
+// place, a run of calls from one place folded after its first two, and at
+// most backtrace_call_lines lines of calls.
+inline constexpr std::size_t backtrace_call_lines = 16;
+// A text form longer than this is cut short, with "..." after it.
+inline constexpr std::size_t backtrace_text_form_bytes = 40;
+inline std::string name_not_bound(std::string_view name) { return "  '" + std::string(name) + "' is not bound\n"; }
+// The nearest binding holds nothing (a parameter given an empty block's value).
+inline std::string name_holds_nothing(std::string_view name) { return "  '" + std::string(name) + "' holds nothing\n"; }
+inline std::string name_holds_no_function(std::string_view name, std::string_view text_form) {
+    return "  '" + std::string(name) + "' holds " + std::string(text_form) + ", not a function\n";
+}
+inline std::string argument_count_differs(std::string_view name, std::size_t parameters, std::size_t given) {
+    return "  " + std::string(name) + " takes " + std::to_string(parameters) +
+           (parameters == 1 ? " argument" : " arguments") + ", given " + std::to_string(given) + "\n";
+}
+// PLACE is "FILE:LINE:COLUMN", as --locate writes it.
+inline std::string backtrace_call(std::string_view name, std::string_view place) {
+    return "  in " + std::string(name) + " (" + std::string(place) + ")\n";
+}
+// A call made by the host (velk::interpreter::call), which has no name or place.
+inline constexpr std::string_view backtrace_host_call = "  in a call from the host\n";
+// COUNT is written with a comma between groups of three digits.
+inline std::string backtrace_more_calls_of(std::string_view count, std::string_view name) {
+    return "  ... " + std::string(count) + " more calls of " + std::string(name) + "\n";
+}
+// Past the last line of calls (COUNT is 2 or more).
+inline std::string backtrace_more_calls(std::string_view count) {
+    return "  ... " + std::string(count) + " more calls\n";
 }
 
 // Fatal lines: the run stops (interpreter/embedding.cpp).

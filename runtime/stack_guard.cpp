@@ -10,8 +10,10 @@ namespace velk::stack_guard {
 thread_local constinit thread_state state;
 
 bool trip() {
+    const bool first = !state.tripped;
     state.tripped = true;
     state.limit.store(above_every_address, std::memory_order_relaxed);
+    if (first && state.observer) state.observer->guard_tripped();
     return true;
 }
 

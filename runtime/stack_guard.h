@@ -17,6 +17,16 @@
 
 namespace velk::stack_guard {
 
+// Told when the guard of its thread trips, on that thread, before anything
+// unwinds: the run's last chance to see what was running (its backtrace).
+class trip_observer {
+public:
+    virtual void guard_tripped() noexcept = 0;
+
+protected:
+    ~trip_observer() = default;
+};
+
 struct thread_state {
     // Lowest stack address guarded code may reach; null when unguarded.
     // Atomic because stop() writes it from elsewhere; a relaxed load is a
@@ -28,6 +38,8 @@ struct thread_state {
     // Whether the guard tripped at the bound the memory limit sets (see
     // bound_by_memory), not at the reserve's limit.
     bool stopped_by_memory = false;
+    // Told once when the guard trips; null for none.
+    trip_observer* observer = nullptr;
 #ifdef VELK_FUZZING
     // Fuzzing builds also bound the number of steps, so that a runaway
     // script (exponential but shallow) ends quickly.

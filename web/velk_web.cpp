@@ -38,6 +38,30 @@ private:
     int stream_;
 };
 
+// The diagnostics of a run. The worker keeps their first 10,000 lines
+// (DIAGNOSTIC_CAP in velk_worker.js) and a fatal line, and drops the rest
+// with their backtraces; the backtraces past that many lines (but a fatal
+// line's) are not sent at all, so that a flood of errors from a deep
+// recursion costs the page no more with them than without.
+class diagnostic_sink final : public velk::text_sink {
+public:
+    static constexpr std::size_t kept_lines = 10000;
+    void write(std::string_view text) override {
+        if (text.starts_with("  ")) {
+            if (lines_ > kept_lines && !after_fatal_) return;
+        } else {
+            ++lines_;
+            after_fatal_ = text.starts_with("Fatal error");
+        }
+        sink_.write(text);
+    }
+
+private:
+    page_sink sink_{diagnostic_stream};
+    std::size_t lines_ = 0;
+    bool after_fatal_ = false;
+};
+
 std::string last_value;
 std::string last_formatted;
 
@@ -49,11 +73,12 @@ extern "C" {
 // ran to its end, then `velk_web_value` is its value line).
 EMSCRIPTEN_KEEPALIVE int velk_web_run(const char* source, std::size_t size) {
     page_sink output(output_stream);
-    page_sink diagnostics(diagnostic_stream);
+    diagnostic_sink diagnostics;
     velk::interpreter vm;
     vm.set_output(output);
     vm.set_diagnostics(diagnostics);
     vm.set_locations(true);
+    vm.set_backtraces(true);
     const velk::run_result result = vm.run(std::string_view(source, size), script_name);
     last_value = result.value_text;
     return static_cast<int>(result.stopped);

@@ -26,6 +26,9 @@ var Module;
   const DIAGNOSTIC_CAP = 10000;
   const STOP_REASONS = ['none', 'stack_overflow', 'interrupted', 'out_of_memory', 'time_limit'];
   const PLACE = /^script:(\d+):(\d+): /;
+  // A line of a backtrace: two spaces in, a call's place, if any, at its end.
+  const TRACE = /^  /;
+  const TRACE_PLACE = /\(script:(\d+:\d+)\)\n$/;
 
   let instance = null;
   let busy = false;
@@ -42,6 +45,7 @@ var Module;
   let truncated = false;
   let diagnosticLines = 0;
   let diagnosticsTruncated = false;
+  let lastDiagnosticPosted = false;
 
   function flushOutput() {
     if (pendingOutput) postMessage({ type: 'stdout', text: pendingOutput });
@@ -49,11 +53,19 @@ var Module;
   }
 
   function postDiagnostic(line) {
+    // The backtrace of a diagnostic goes with it, and is cut with it; its
+    // places are shown as LINE:COLUMN, as the diagnostics' are.
+    if (TRACE.test(line)) {
+      if (lastDiagnosticPosted) postMessage({ type: 'trace', text: line.replace(TRACE_PLACE, '($1)\n') });
+      return;
+    }
+    lastDiagnosticPosted = false;
     if (diagnosticLines >= DIAGNOSTIC_CAP && !line.startsWith('Fatal error')) {
       if (!diagnosticsTruncated) noteCut('diagnostics');
       diagnosticsTruncated = true;
       return;
     }
+    lastDiagnosticPosted = true;
     ++diagnosticLines;
     const place = PLACE.exec(line);
     const text = place ? line.slice(place[0].length) : line;
@@ -192,6 +204,7 @@ var Module;
     truncated = false;
     diagnosticLines = 0;
     diagnosticsTruncated = false;
+    lastDiagnosticPosted = false;
     const source = new TextEncoder().encode(code);
     const exports = instance.exports;
     const address = exports.malloc(Math.max(source.length, 1));
@@ -237,6 +250,7 @@ var Module;
     pendingDiagnostic = '';
     diagnosticLines = 0;
     diagnosticsTruncated = false;
+    lastDiagnosticPosted = false;
     const source = new TextEncoder().encode(code);
     const exports = instance.exports;
     const address = exports.malloc(Math.max(source.length, 1));

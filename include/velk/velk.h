@@ -191,6 +191,16 @@ public:
     // place of the fault (lines and columns, in bytes, from 1; NAME is the
     // name given to run()).
     void set_locations(bool on);
+    // When on, each run-time diagnostic line is followed by the calls of
+    // script functions running at that moment, innermost first, one line
+    // each ("  in NAME (NAME:LINE:COLUMN)", the call's name as written and
+    // its place, NAME being the name given to run()); a run of calls made
+    // from one place is folded after its first two ("  ... N more calls of
+    // NAME"), and past 16 lines the rest is counted ("  ... N more calls").
+    // A diagnostic about a name (unknown, not a function, a wrong number of
+    // arguments) says first what the name holds. A fatal line is followed
+    // by the calls running when the run stopped. Off by default.
+    void set_backtraces(bool on);
 
     // Binds a host function to `name` in the root scope, as the built-ins
     // are bound: a script calls it like one, passes it around and can

@@ -104,6 +104,9 @@ VELK_EXPORT velk_status velk_set_memory_limit(velk_interpreter* interpreter, siz
 VELK_EXPORT velk_status velk_set_time_limit(velk_interpreter* interpreter, double seconds);
 VELK_EXPORT velk_status velk_set_stack_reserve(velk_interpreter* interpreter, size_t bytes);
 VELK_EXPORT velk_status velk_set_locations(velk_interpreter* interpreter, int on);
+/* Each run-time diagnostic and fatal line followed by the calls running
+ * (velk.h, set_backtraces). */
+VELK_EXPORT velk_status velk_set_backtraces(velk_interpreter* interpreter, int on);
 /* Stops the run in progress (or the next one). Safe from any thread and
  * from a signal handler. */
 VELK_EXPORT void velk_interrupt(velk_interpreter* interpreter);

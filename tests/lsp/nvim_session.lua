@@ -59,7 +59,7 @@ table.sort(got)
 say('diagnostics received (line:column-line:column in bytes from 0, severity, source: message):')
 for _, line in ipairs(got) do say('  ' .. line) end
 local want = {
-  '1:22-1:29 1 velk run: Runtime error: Unknown variable',
+  "1:22-1:29 1 velk run: Runtime error: Unknown variable\\n'missing' is not bound",
   '2:0-2:7 2 velk run: Runtime warning: Math operation on non-numeric type',
   '3:0-3:4 1 velk: Syntax error: unterminated function call',
   '3:0-3:4 1 velk: Unknown message type',

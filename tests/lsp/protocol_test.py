@@ -262,7 +262,7 @@ def test_diagnostics_and_encodings():
         want = [('velk', 1, 'Syntax error: unterminated string literal', 2, 16, 17),
                 ('velk', 1, 'Syntax error: unknown object while parsing function call', 2, 16, 17),
                 ('velk', 1, 'Unknown message type', 2, 16, 17),
-                ('velk run', 1, 'Runtime error: Unknown variable', 0, expected, expected + 7),
+                ('velk run', 1, "Runtime error: Unknown variable\n'missing' is not bound", 0, expected, expected + 7),
                 ('velk run', 2, 'Runtime warning: Math operation on non-numeric type', 1, 0, 7)]
         check(got == want, '%s: diagnostics\n  got  %s\n  want %s' % (name, got, want))
         # Hover at the UTF-16 or UTF-8 place of "missing" finds that name.
@@ -285,13 +285,29 @@ def test_run_setting_and_value():
     s.finish()
 
 
+def test_run_backtraces():
+    # A run's diagnostic carries the calls running in its message, one a
+    # line, innermost first, with places as LINE:COLUMN; a name at fault
+    # says first what it holds.
+    s = server()
+    s.open('half = [n]{ mathsub(n, "one") }\ntwice = [f, x]{ f(f(x)) }\ntwice(half, 8)\nbad = [n]{ n(1) }\nbad(3)\n')
+    found = s.diagnostics(1)
+    got = [d['message'] for d in (found or []) if d['severity'] < 4]
+    want = ['Runtime error: called mathsub() with invalid arguments\nin f (2:19)\nin twice (3:1)',
+            'Runtime error: called mathsub() with invalid arguments\nin f (2:17)\nin twice (3:1)',
+            "Runtime error: Tried to call a non-function\n'n' holds 3, not a function\nin bad (5:1)"]
+    check(got == want, 'backtraces in run diagnostics\n  got  %s\n  want %s' % (got, want))
+    s.finish()
+
+
 def test_interrupted_run():
     # Two calls a level, forty levels: it would run for days.
     runaway = 'f = [n]{ if(n, { f(mathsub(n, 1)) f(mathsub(n, 1)) }) }\nf(40)\n'
     s = server()
     s.open(runaway)
     found = s.diagnostics(1, timeout=15)
-    check(found and any(d['message'] == 'Fatal error: time limit exceeded' for d in found) and
+    # The fatal line carries the calls running when the run stopped.
+    check(found and any(d['message'].startswith('Fatal error: time limit exceeded\nin f (1:') for d in found) and
           any(d['message'] == "stopped after 1.00 s (the editor's limit)" for d in found),
           'a runaway run stops at the time limit of a second: %s' % found)
     s.finish()
@@ -438,7 +454,7 @@ def test_random_messages():
 
 
 for test in (test_lifecycle, test_definitions, test_random_messages, test_bad_input, test_framing, test_cancellation, test_diagnostics_and_encodings,
-             test_run_setting_and_value, test_interrupted_run, test_large_document):
+             test_run_setting_and_value, test_run_backtraces, test_interrupted_run, test_large_document):
     print('--', test.__name__, flush=True)
     test()
 if failures:

@@ -195,6 +195,19 @@ TEST(CValues, IntegersOutside32BitsAndReadsOfAnotherKindAreRefused) {
     EXPECT_EQ(text_of(copy.get()), "\"7\"");
 }
 
+TEST_F(CInterfaceTest, BacktracesFollowTheDiagnosticsWhenTurnedOn) {
+    EXPECT_EQ(run("f = [n]{ g } f(1)"), "##INTERNAL");
+    ASSERT_EQ(velk_set_backtraces(vm.get(), 1), VELK_OK);
+    EXPECT_EQ(run("f(2)"), "##INTERNAL");
+    ASSERT_EQ(velk_set_backtraces(vm.get(), 0), VELK_OK);
+    EXPECT_EQ(run("f(3)"), "##INTERNAL");
+    EXPECT_EQ(diagnostics,
+              "Runtime error: Unknown variable\n"
+              "Runtime error: Unknown variable\n  'g' is not bound\n  in f (<string>:1:1)\n"
+              "Runtime error: Unknown variable\n");
+    EXPECT_EQ(velk_set_backtraces(nullptr, 1), VELK_ERROR_ARGUMENT);
+}
+
 TEST_F(CInterfaceTest, AStoppedRunIsAResultNotAFailure) {
     velk_set_stack_reserve(vm.get(), 4u << 20);
     velk_interrupt(vm.get());

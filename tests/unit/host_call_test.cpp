@@ -228,6 +228,42 @@ TEST_F(HostCallTest, AHostFunctionMayCallBackDuringARun) {
     EXPECT_EQ(vm.run("each(f, 5)").value_text, "50");
 }
 
+// The host's calls are on the same stack of calls as the script's, so a
+// backtrace shows them, and the calls they were made in; a stop keeps the
+// calls it stopped.
+TEST_F(HostCallTest, BacktracesShowTheHostsCallsAndTheCallsTheyRunIn) {
+    vm.define("apply", [this](std::span<const velk::value> arguments) {
+        const velk::run_result result = vm.call(arguments[0], {arguments[1]});
+        return result.stopped == velk::stop_reason::none ? result.value : velk::value::error("stopped");
+    });
+    vm.set_backtraces(true);
+    vm.run("f = [n]{ mathsub(n) }\nrun = [n]{ apply(f, n) }\nrun(1)\n", "host.vlk");
+    EXPECT_EQ(diagnostics.str(),
+              "Runtime error: called mathsub() with invalid arguments\n"
+              "  in a call from the host\n"
+              "  in run (host.vlk:3:1)\n");
+    diagnostics.str("");
+    vm.call(get("f"), {1});
+    vm.call(get("f"), {1, 2});
+    EXPECT_EQ(diagnostics.str(),
+              "Runtime error: called mathsub() with invalid arguments\n"
+              "  in a call from the host\n"
+              "Runtime error: Invalid signature for function call\n");
+
+    vm.set_stack_reserve(velk::interpreter::minimum_stack_reserve);
+    diagnostics.str("");
+    EXPECT_EQ(vm.run("g = [n]{ apply(g, n) }\ng(1)\n", "deep.vlk").stopped, velk::stop_reason::stack_overflow);
+    const std::string written = diagnostics.str();
+    const std::string folded =
+        "Fatal error: stack overflow\n  in a call from the host\n  in a call from the host\n  ... ";
+    ASSERT_EQ(written.substr(0, folded.size()), folded) << written;
+    EXPECT_TRUE(written.ends_with(" more calls\n  in g (deep.vlk:2:1)\n")) << written;
+    vm.set_backtraces(false);
+    diagnostics.str("");
+    vm.run("run(1)");
+    EXPECT_EQ(diagnostics.str(), "Runtime error: called mathsub() with invalid arguments\n");
+}
+
 TEST_F(HostCallTest, ACallFromAnotherThreadDuringARunIsRefused) {
     std::optional<std::string> refusal;
     vm.define("probe", [this, &refusal](std::span<const velk::value>) {

@@ -107,6 +107,7 @@ const runner = createRunner({
   },
   onStdout: (text) => output.appendStdout(text),
   onDiagnostic: (diagnostic) => output.appendDiagnostic(diagnostic),
+  onTrace: (text) => output.appendTrace(text),
   onFailure(message) {
     setStatus(`The interpreter could not be started: ${message}`, 'failure');
     if (body.dataset.state === 'loading') body.dataset.state = 'idle';

@@ -3,12 +3,17 @@
 // (one element each, classed error or warning, line feed included) and
 // #value the value line without its line feed. A placed diagnostic starts
 // with a button showing its LINE:COLUMN, drawn by the style sheet from an
-// attribute, so that it adds no text to #stderr. Writes are gathered and
-// made once a frame, so that a flood of output keeps the page responsive.
+// attribute, so that it adds no text to #stderr; so is the backtrace that
+// follows a diagnostic (the calls running, as velk --backtrace writes them),
+// below its line. Writes are gathered and made once a frame, so that a
+// flood of output keeps the page responsive.
 export function createOutput({ stdout, stderr, value }, { onDiagnostics }) {
   let text = '';
   let diagnostics = [];
   let frame = 0;
+  // The element of the last diagnostic made, for a backtrace that comes
+  // after its line was flushed.
+  let lastElement = null;
 
   function flush() {
     if (frame) cancelAnimationFrame(frame);
@@ -19,7 +24,10 @@ export function createOutput({ stdout, stderr, value }, { onDiagnostics }) {
     }
     if (diagnostics.length) {
       const lines = document.createDocumentFragment();
-      for (const diagnostic of diagnostics) lines.append(lineElement(diagnostic));
+      for (const diagnostic of diagnostics) {
+        lastElement = lineElement(diagnostic);
+        lines.append(lastElement);
+      }
       stderr.append(lines);
       const batch = diagnostics;
       diagnostics = [];
@@ -37,6 +45,7 @@ export function createOutput({ stdout, stderr, value }, { onDiagnostics }) {
       frame = 0;
       text = '';
       diagnostics = [];
+      lastElement = null;
       stdout.textContent = '';
       stderr.textContent = '';
       value.textContent = '';
@@ -46,8 +55,13 @@ export function createOutput({ stdout, stderr, value }, { onDiagnostics }) {
       schedule();
     },
     appendDiagnostic(diagnostic) {
-      diagnostics.push(diagnostic);
+      diagnostics.push({ ...diagnostic, trace: '' });
       schedule();
+    },
+    // A line of the backtrace of the last diagnostic.
+    appendTrace(line) {
+      if (diagnostics.length) diagnostics[diagnostics.length - 1].trace += line;
+      else if (lastElement) lastElement.dataset.trace = `${lastElement.dataset.trace || ''}${line}`;
     },
     // Ends the run's output; a null value (a stopped run) leaves #value empty.
     finish(valueLine) {
@@ -57,10 +71,11 @@ export function createOutput({ stdout, stderr, value }, { onDiagnostics }) {
   };
 }
 
-function lineElement({ text, line, column, severity }) {
+function lineElement({ text, line, column, severity, trace }) {
   const element = document.createElement('div');
   element.className = `diagnostic ${severity === 'warning' ? 'warning' : 'error'}`;
   element.textContent = text;
+  if (trace) element.dataset.trace = trace;
   if (line != null) {
     element.dataset.line = line;
     if (column != null) element.dataset.column = column;

@@ -73,6 +73,9 @@ export function createRunner({ timeLimitMs, ...handlers }) {
       case 'diagnostic':
         if (running) handlers.onDiagnostic(message);
         break;
+      case 'trace':
+        if (running) handlers.onTrace(String(message.text));
+        break;
       case 'truncated':
         if (message.what === 'output') cuts.truncated = true;
         if (message.what === 'diagnostics') cuts.diagnosticsTruncated = true;

@@ -870,6 +870,42 @@ check('a diagnostic shows its LINE:COLUMN, and clicking it moves the cursor ther
   assert.deepEqual(await cursor(page), expected[1]);
 });
 
+// Each diagnostic shows the calls running, as velk --backtrace writes them
+// after it (places as LINE:COLUMN), drawn below its line from an attribute,
+// so that #stderr stays what velk writes; a named error says what the name
+// holds, and a fatal line shows the calls it stopped.
+check('a diagnostic shows its backtrace below it, and #stderr stays what velk writes', async () => {
+  const page = await sharedPage();
+  const script = 'half = [n]{ mathsub(n, "one") }\ntwice = [f, x]{ f(f(x)) }\ntwice(half, 8)\nbad = [n]{ n(1) }\nbad(3)\nnope\n';
+  await run(page, script);
+  assert.equal((await outputs(page)).stderr, native(script).stderr);
+  // velk --backtrace's lines, each run of them after the line it follows.
+  const file = join(scratch, 'traced.vlk');
+  writeFileSync(file, script);
+  const traced = spawnSync(nativeVelk, ['--backtrace', file], { encoding: 'utf8' }).stderr;
+  const expected = [];
+  for (const line of traced.split('\n').filter(Boolean)) {
+    if (line.startsWith('  ')) expected[expected.length - 1] += `${line.split(`(${file}:`).join('(')}\n`;
+    else expected.push('');
+  }
+  assert.deepEqual(expected, ['  in f (2:19)\n  in twice (3:1)\n', '  in f (2:17)\n  in twice (3:1)\n',
+    "  'n' holds 3, not a function\n  in bad (5:1)\n", "  'nope' is not bound\n"]);
+  const lines = page.locator('#stderr .diagnostic');
+  assert.deepEqual(await lines.evaluateAll((all) => all.map((line) => line.dataset.trace || '')), expected);
+  const drawn = await lines.evaluateAll((all) => all.map((line) => getComputedStyle(line, '::after').content));
+  // A style sheet's string writes a line feed as "\a ".
+  assert.deepEqual(drawn, expected.map((trace) => `"${trace.replace(/\n/g, '\\a ')}"`));
+  const box = await lines.nth(0).boundingBox();
+  assert.ok(box.height > (await lines.nth(3).boundingBox()).height, 'the backtrace takes lines of its own');
+  mkdirSync(dirname(screenshotPath), { recursive: true });
+  await page.screenshot({ path: join(dirname(screenshotPath), 'playground-backtrace.png') });
+  await run(page, 'f = [n]{ f(n) }\nf(1)\n');
+  const fatal = await lines.evaluateAll((all) => all.map((line) => [line.textContent, line.dataset.trace]));
+  assert.equal(fatal.length, 1);
+  assert.equal(fatal[0][0], 'Fatal error: stack overflow\n');
+  assert.match(fatal[0][1], /^  in f \(1:10\)\n  in f \(1:10\)\n  \.\.\. [\d,]+ more calls of f\n  in f \(2:1\)\n$/);
+});
+
 check('the script is kept across reloads; a link opens its own script and, once edited, leaves the address bar', async () => {
   const own = await makeContext();
   const page = await open('', { within: own });
