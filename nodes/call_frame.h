@@ -37,11 +37,17 @@ struct call_frame : scope_link {
     }
 
     // Hangs the function's top block from this frame, and this frame where
-    // the block hung.
+    // the block hung, in its place. Load-bearing (a call costs no walk of a
+    // list): while the call runs, the one scope hanging from its frame is
+    // its function's top block, or the frame of the next call of the same
+    // function, which takes the block's place in turn; nothing else is ever
+    // hung from a frame (copies hang from blocks), and neither is deleted
+    // while the call runs (the frame holds the function; frames go newest
+    // first). So entering and leaving swap two scopes in place.
     VELK_HOT_INLINE void enter() {
         closure& function = *running;
         scope_link* where = function.top.parent;
-        hang_from(where);
+        take_place_of(function.top);
         // Load-bearing (a lookup skips a run of frames of one function at
         // once): run_head is the oldest of the consecutive frames of this
         // function this one continues.
@@ -49,13 +55,18 @@ struct call_frame : scope_link {
             auto* older = static_cast<call_frame*>(where);
             if (older->running == &function) run_head = older->run_head;
         }
-        function.top.hang_from(this);
+        VELK_ASSERT(!first_hanging);
+        function.top.parent = this;
+        first_hanging = &function.top;
     }
-    // Puts the function's block back where this frame hangs now.
+    // Puts the function's block back where this frame hangs now, in the
+    // frame's place.
     VELK_HOT_INLINE void leave() {
-        VELK_ASSERT(running->top.parent == this);
-        running->top.hang_from(parent);
-        hang_from(nullptr);
+        block_instance& top = running->top;
+        VELK_ASSERT(top.parent == this && first_hanging == &top && !top.prev_hanging && !top.next_hanging);
+        first_hanging = nullptr;
+        top.parent = nullptr;
+        top.take_place_of(*this);
     }
 
     // Hangs what hangs from this frame where the frame hangs, and takes the

@@ -47,6 +47,24 @@ struct scope_link {
         if (next_hanging) next_hanging->prev_hanging = this;
         new_parent->first_hanging = this;
     }
+    // Puts this scope, which hangs from nothing, where `other` hangs, in
+    // its place among its parent's hanging scopes; `other` then hangs from
+    // nothing. (The order of a list of hanging scopes means nothing: it is
+    // only walked to rehang all of them.)
+    VELK_HOT_INLINE void take_place_of(scope_link& other) {
+        VELK_ASSERT(!parent && !prev_hanging && !next_hanging);
+        parent = other.parent;
+        prev_hanging = other.prev_hanging;
+        next_hanging = other.next_hanging;
+        if (prev_hanging)
+            prev_hanging->next_hanging = this;
+        else if (parent)
+            parent->first_hanging = this;
+        if (next_hanging) next_hanging->prev_hanging = this;
+        other.parent = nullptr;
+        other.prev_hanging = nullptr;
+        other.next_hanging = nullptr;
+    }
     // Load-bearing (no link ever reaches a deleted scope): what hangs from
     // a scope being deleted hangs from its parent (`target`) from then on.
     // This is event 1 of nodes/lookup_cache.h.
