@@ -73,9 +73,13 @@ VELK_HOT_INLINE inline void make_empty_values(value* values, std::size_t count) 
     }
 }
 
-VELK_HOT_INLINE inline bool is_arithmetic_pair(std::uint32_t id, const token_fncall& call) {
+VELK_HOT_INLINE inline bool is_arithmetic(std::uint32_t id) {
     static_assert(BUILTIN_MATHSUB == BUILTIN_MATHADD + 1 && BUILTIN_MATHMUL == BUILTIN_MATHADD + 2);
-    return id - BUILTIN_MATHADD <= BUILTIN_MATHMUL - BUILTIN_MATHADD && call.arguments.size() == 2;
+    return id - BUILTIN_MATHADD <= BUILTIN_MATHMUL - BUILTIN_MATHADD;
+}
+
+VELK_HOT_INLINE inline bool is_arithmetic_pair(std::uint32_t id, const token_fncall& call) {
+    return is_arithmetic(id) && call.arguments.size() == 2;
 }
 }  // namespace
 
@@ -121,7 +125,8 @@ VELK_HOT_INLINE inline bool CVelkInterpreter::arithmetic_of_leaves(const token_f
                                                                    const value* callee, value& into) {
     if (!callee || !callee->is_builtin()) return false;
     const std::uint32_t id = callee->builtin_id();
-    if (!is_arithmetic_pair(id, call) || !is_leaf(*call.arguments[0]) || !is_leaf(*call.arguments[1])) return false;
+    // The resolver knows whether both arguments are literals or references.
+    if (!call.has_leaf_pair || !is_arithmetic(id)) return false;
     // Two integers, the commonest case, without making values: a lookup
     // has no effect, so when one is not an integer the general way below
     // does everything again, in order.
