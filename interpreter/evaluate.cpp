@@ -115,31 +115,45 @@ VELK_HOT_INLINE inline bool CVelkInterpreter::leaf_integer(const CVelkToken& nod
     return true;
 }
 
-// Arithmetic on two literals or references, the commonest argument and
-// condition, done at once when `callee` (what the call's name is bound to)
-// is one of the arithmetic built-ins: true, with the value in `into`. What
-// the recursive evaluator did for it after the lookup (the operands in
-// order, the routine) is done in the same order; it looked the name up a
-// second time, which could only find the same.
-VELK_HOT_INLINE inline bool CVelkInterpreter::arithmetic_of_leaves(const token_fncall& call, block_instance& scope,
-                                                                   const value* callee, value& into) {
+// Arithmetic on two literals or references that both hold integers, when
+// `callee` (what the call's name is bound to) is one of the arithmetic
+// built-ins: true, with the result in `number`, which no routine can then
+// change (no warning or error is possible). False leaves nothing done: a
+// lookup has no effect, so the general way may do it all again, in order.
+VELK_HOT_INLINE inline bool CVelkInterpreter::integer_of_leaves(const token_fncall& call, block_instance& scope,
+                                                                const value* callee, std::int32_t& number) {
     if (!callee || !callee->is_builtin()) return false;
     const std::uint32_t id = callee->builtin_id();
     // The resolver knows whether both arguments are literals or references.
     if (!call.has_leaf_pair || !is_arithmetic(id)) return false;
-    // Two integers, the commonest case, without making values: a lookup
-    // has no effect, so when one is not an integer the general way below
-    // does everything again, in order.
+    const node_ptr* operands = call.arguments.data();
     std::int32_t left = 0;
     std::int32_t right = 0;
-    if (leaf_integer(*call.arguments[0], scope, left) && leaf_integer(*call.arguments[1], scope, right)) [[likely]] {
-        into = stack_guard::tripped() ? value() : integer_pair_result(id, left, right);
+    if (!leaf_integer(*operands[0], scope, left) || !leaf_integer(*operands[1], scope, right)) return false;
+    number = integer_pair(id, left, right);
+    return true;
+}
+
+// Arithmetic on two literals or references, the commonest argument and
+// condition, done at once when `callee` is one of the arithmetic built-ins:
+// true, with the value in `into`. What the recursive evaluator did for it
+// after the lookup (the operands in order, the routine) is done in the same
+// order; it looked the name up a second time, which could only find the
+// same.
+VELK_HOT_INLINE inline bool CVelkInterpreter::arithmetic_of_leaves(const token_fncall& call, block_instance& scope,
+                                                                   const value* callee, value& into) {
+    // Two integers, the commonest case, without making values first.
+    std::int32_t number = 0;
+    if (integer_of_leaves(call, scope, callee, number)) [[likely]] {
+        into = stack_guard::tripped() ? value() : value::integer(number);
         return true;
     }
+    if (!callee || !callee->is_builtin() || !call.has_leaf_pair || !is_arithmetic(callee->builtin_id())) return false;
+    const node_ptr* operands = call.arguments.data();
     value pair[2];
-    leaf_value(*call.arguments[0], scope, pair[0]);
-    leaf_value(*call.arguments[1], scope, pair[1]);
-    into = arithmetic(id, pair, call.where);
+    leaf_value(*operands[0], scope, pair[0]);
+    leaf_value(*operands[1], scope, pair[1]);
+    into = arithmetic(callee->builtin_id(), pair, call.where);
     return true;
 }
 
@@ -354,7 +368,7 @@ start_call : {
 fill_arguments : {
     auto& record = top_record<frame_record>(stack_);
     const token_fndef& definition = record.frame.running->function_definition();
-    const node_list& arguments = record.call->arguments;
+    const argument_list& arguments = record.call->arguments;
     const std::size_t count = arguments.size();
     for (std::size_t i = record.tag.progress; i < count; ++i) {
         const CVelkToken& argument = *arguments[i];
@@ -428,6 +442,15 @@ start_if : {
             goto give;
         }
         callee = find_binding(*scope, static_cast<const token_fncall&>(condition).site, root_);
+        std::int32_t number = 0;
+        if (integer_of_leaves(static_cast<const token_fncall&>(condition), *scope, callee, number)) [[likely]] {
+            if (stack_guard::tripped()) {
+                result = value();
+                goto give;
+            }
+            taken = number != 0;
+            goto take_branch;
+        }
         value known;
         if (arithmetic_of_leaves(static_cast<const token_fncall&>(condition), *scope, callee, known)) {
             if (stack_guard::tripped()) {
@@ -522,7 +545,7 @@ start_builtin : {
 }
 fill_builtin_arguments : {
     auto& record = top_record<builtin_record>(stack_);
-    const node_list& arguments = record.call->arguments;
+    const argument_list& arguments = record.call->arguments;
     const std::size_t count = arguments.size();
     for (std::size_t i = record.tag.progress; i < count; ++i) {
         if (is_leaf(*arguments[i])) {

@@ -58,7 +58,7 @@ public:
 
     const std::string callee_name;
     const source_position where;  // of the name
-    node_list arguments;
+    argument_list arguments;
     name_site site;
     // Set by the resolver: the arguments have the form "if" takes (a
     // condition and one or two blocks written in the call).

@@ -172,7 +172,7 @@ private:
                 }
                 assignment.site.own_slot = static_cast<std::uint32_t>(slot_of_symbol_[name]);
             } else if (node.kind_code == KIND_FNCALL) {
-                const node_list& arguments = static_cast<token_fncall&>(node).arguments;
+                const argument_list& arguments = static_cast<token_fncall&>(node).arguments;
                 for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) pending.push_back(it->get());
             }
         }
