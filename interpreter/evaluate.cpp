@@ -263,6 +263,13 @@ dispatch:
     case KIND_VARNAME: result = evaluate_reference(*static_cast<const token_varname*>(node), *scope); goto give;
     case KIND_BODY: {
         const auto& block = *static_cast<const token_body*>(node);
+        // A block of one statement that binds nothing (most branches of
+        // "if") is its statement, in the same scope: what
+        // run_block_statements does for it, without its state.
+        if (block.statements.size() == 1 && block.assigns.empty()) {
+            node = block.statements[0].get();
+            goto dispatch;
+        }
         if (block.statements.empty()) {
             result = value();
             goto give;
