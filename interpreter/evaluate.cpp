@@ -283,15 +283,15 @@ dispatch:
     case KIND_FNCALL: {
         call = static_cast<const token_fncall*>(node);
         const value* callee = find_binding(*scope, call->site, root_);
-        if (!callee || !*callee) {
-            result = report_error(messages::unknown_function, call->where);
-            goto give;
-        }
-        if (callee->is_function()) {
-            function = callee->as_function();
-            goto start_call;
-        }
-        if (!callee->is_builtin()) {
+        if (!callee || !callee->is_builtin()) {
+            if (!callee || !*callee) {
+                result = report_error(messages::unknown_function, call->where);
+                goto give;
+            }
+            if (callee->is_function()) {
+                function = callee->as_function();
+                goto start_call;
+            }
             result = report_error(messages::not_a_function, call->where);
             goto give;
         }
@@ -407,6 +407,12 @@ fill_arguments : {
     record.tag.kind = kind_running_call;
     scope = &record.frame.running->top;
     body = scope->code;
+    // A body of one statement: that statement is its last, entered with
+    // the check, as run_block_statements enters it.
+    if (body->statements.size() == 1) {
+        node = body->statements[0].get();
+        goto evaluate_node;
+    }
     next = 0;
     check_last = true;
     goto run_block_statements;
