@@ -641,6 +641,16 @@ give:
     }
     case kind_second_operand: {
         auto& record = top_record<second_operand_record>(stack_);
+        if (record.first.is_integer() && result.is_integer()) [[likely]] {
+            // Two integers: no value to release, no routine to call, and
+            // arithmetic() would give the same.
+            const std::int32_t left = record.first.as_integer();
+            const std::int32_t right = result.as_integer();
+            id = record.tag.progress;
+            stack_.pop(sizeof(second_operand_record));
+            result = stack_guard::tripped() ? value() : value::integer(integer_pair(id, left, right));
+            goto give;
+        }
         value pair[2];
         pair[0] = std::move(record.first);
         pair[1] = std::move(result);
