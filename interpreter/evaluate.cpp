@@ -243,6 +243,7 @@ value CVelkInterpreter::run_loop(const CVelkToken* node, block_instance* scope, 
     std::uint32_t next = 0;
     bool check_last = true;
     const token_fncall* call = nullptr;
+    const value* callee = nullptr;  // what `call`'s name is bound to
     closure* function = nullptr;
     std::uint32_t id = 0;
     bool taken = false;
@@ -282,7 +283,8 @@ dispatch:
     }
     case KIND_FNCALL: {
         call = static_cast<const token_fncall*>(node);
-        const value* callee = find_binding(*scope, call->site, root_);
+        callee = find_binding(*scope, call->site, root_);
+    dispatch_callee:
         if (!callee || !callee->is_builtin()) {
             if (!callee || !*callee) {
                 result = report_error(messages::unknown_function, call->where);
@@ -313,14 +315,28 @@ dispatch:
 evaluate_operand:
     if (node->kind_code == KIND_FNCALL && !stack_guard::trip_if_exhausted()) {
         call = static_cast<const token_fncall*>(node);
-        const value* callee = find_binding(*scope, call->site, root_);
+        callee = find_binding(*scope, call->site, root_);
         if (callee && callee->is_function()) {
             function = callee->as_function();
             goto start_call;
         }
         if (arithmetic_of_leaves(*call, *scope, callee, result)) goto give;
+        goto evaluate_looked_up_call;
     }
     goto evaluate_node;
+
+// The evaluation of `call`, whose name was just looked up (`callee`), with
+// the check of the evaluation entered (evaluate_node); the lookup has no
+// effect and nothing ran since, so looking again would find the same.
+evaluate_looked_up_call:
+    if (stack_guard::trip_if_exhausted()) {
+        result = value();
+        goto give;
+    }
+#ifdef VELK_HEARTBEAT
+    heartbeat::count_evaluation();
+#endif
+    goto dispatch_callee;
 
 // The statements of `body` in `scope` from `next`: each value but the last
 // is deleted before the next statement runs. An assignment whose value is
@@ -391,12 +407,12 @@ fill_arguments : {
         if (argument.kind_code != KIND_FNCALL) goto evaluate_node;
         if (stack_guard::trip_if_exhausted()) continue;
         call = static_cast<const token_fncall*>(node);
-        const value* callee = find_binding(*scope, call->site, root_);
+        callee = find_binding(*scope, call->site, root_);
         if (callee && callee->is_function()) {
             function = callee->as_function();
             goto start_call;
         }
-        if (!arithmetic_of_leaves(*call, *scope, callee, slot)) goto evaluate_node;
+        if (!arithmetic_of_leaves(*call, *scope, callee, slot)) goto evaluate_looked_up_call;
     }
     if (stack_guard::tripped()) {
         pop_frame();
@@ -446,7 +462,7 @@ start_if : {
         taken = is_true(known);
         goto take_branch;
     }
-    const value* callee = nullptr;
+    callee = nullptr;
     if (condition.kind_code == KIND_FNCALL) {
         // As an operand is (evaluate_operand), without a record for
         // arithmetic on literals and references.
@@ -481,12 +497,13 @@ start_if : {
     }
     new (memory) condition_record{call, scope, record_tag{0, kind_condition}};
     node = &condition;
+    if (condition.kind_code != KIND_FNCALL) goto evaluate_node;
+    call = static_cast<const token_fncall*>(node);
     if (callee && callee->is_function()) {
-        call = static_cast<const token_fncall*>(node);
         function = callee->as_function();
         goto start_call;
     }
-    goto evaluate_node;
+    goto evaluate_looked_up_call;
 }
 take_branch:
     node = branch_taken(call->arguments, taken, result);
@@ -512,6 +529,14 @@ start_arithmetic : {
     result = std::move(first);
 }
 second_operand : {
+    std::int32_t right = 0;
+    if (result.is_integer() && is_leaf(*call->arguments[1]) && leaf_integer(*call->arguments[1], *scope, right))
+        [[likely]] {
+        // Two integers, as for the operands of a call below.
+        const std::int32_t left = result.as_integer();
+        result = stack_guard::tripped() ? value() : value::integer(integer_pair(id, left, right));
+        goto give;
+    }
     value pair[2];
     pair[0] = std::move(result);
     if (is_leaf(*call->arguments[1])) {
