@@ -38,7 +38,7 @@ struct call_frame : scope_link {
         if (running->top.parent == this) [[unlikely]]
             abandon();
         // Drops the frame's reference to the function.
-        value::adopt_function(running);
+        value::drop_function(running);
     }
 
     // Hangs the function's top block from this frame, and this frame where
