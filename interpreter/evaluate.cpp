@@ -270,7 +270,7 @@ dispatch:
         // "if") is its statement, in the same scope: what
         // run_block_statements does for it, without its state.
         if (block.statements.size() == 1 && block.assigns.empty()) {
-            node = block.statements[0].get();
+            node = block.statements.only().get();
             goto dispatch;
         }
         if (block.statements.empty()) {
@@ -428,7 +428,7 @@ fill_arguments : {
     // A body of one statement: that statement is its last, entered with
     // the check, as run_block_statements enters it.
     if (body->statements.size() == 1) {
-        node = body->statements[0].get();
+        node = body->statements.only().get();
         goto evaluate_node;
     }
     next = 0;

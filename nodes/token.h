@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/build_kind.h"
 #include "runtime/node_pool.h"
 
 namespace velk::core {
@@ -163,6 +164,12 @@ public:
     const node_ptr* data() const {
         if constexpr (KeepsPointer) return items_;
         return in_place() ? &one_ : many_;
+    }
+    // The node of a list of one, which is always kept in place (a list
+    // grows only when a second node comes), read with no test.
+    const node_ptr& only() const {
+        VELK_ASSERT(size_ == 1 && in_place());
+        return one_;
     }
     node_ptr& operator[](std::size_t index) { return data()[index]; }
     const node_ptr& operator[](std::size_t index) const { return data()[index]; }
