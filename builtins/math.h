@@ -55,11 +55,16 @@ value subtract_numbers(Host& host, std::span<const value> arguments, source_posi
 // Two integers combined as the built-in with this id does (mathsub,
 // mathadd or mathmul): what the routines above give for two integers, with
 // no warning or error possible.
-VELK_HOT_INLINE inline value integer_pair_result(std::uint32_t id, std::int32_t a, std::int32_t b) {
+VELK_HOT_INLINE inline std::int32_t integer_pair(std::uint32_t id, std::int32_t a, std::int32_t b) {
     using namespace math_detail;
-    if (id == BUILTIN_MATHSUB) return value::integer(wrap(bits(a) - bits(b)));
-    if (id == BUILTIN_MATHADD) return value::integer(wrap(bits(a) + bits(b)));
-    return value::integer(wrap(bits(a) * bits(b)));
+    if (id == BUILTIN_MATHSUB) return wrap(bits(a) - bits(b));
+    if (id == BUILTIN_MATHADD) return wrap(bits(a) + bits(b));
+    return wrap(bits(a) * bits(b));
+}
+
+// The same as a value.
+VELK_HOT_INLINE inline value integer_pair_result(std::uint32_t id, std::int32_t a, std::int32_t b) {
+    return value::integer(integer_pair(id, a, b));
 }
 
 }  // namespace velk::core

@@ -74,9 +74,13 @@ VELK_HOT_INLINE inline void make_empty_values(value* values, std::size_t count) 
     }
 }
 
-VELK_HOT_INLINE inline bool is_arithmetic_pair(std::uint32_t id, const token_fncall& call) {
+VELK_HOT_INLINE inline bool is_arithmetic(std::uint32_t id) {
     static_assert(BUILTIN_MATHSUB == BUILTIN_MATHADD + 1 && BUILTIN_MATHMUL == BUILTIN_MATHADD + 2);
-    return id - BUILTIN_MATHADD <= BUILTIN_MATHMUL - BUILTIN_MATHADD && call.arguments.size() == 2;
+    return id - BUILTIN_MATHADD <= BUILTIN_MATHMUL - BUILTIN_MATHADD;
+}
+
+VELK_HOT_INLINE inline bool is_arithmetic_pair(std::uint32_t id, const token_fncall& call) {
+    return is_arithmetic(id) && call.arguments.size() == 2;
 }
 }  // namespace
 
@@ -113,30 +117,45 @@ VELK_HOT_INLINE inline bool CVelkInterpreter::leaf_integer(const CVelkToken& nod
     return true;
 }
 
-// Arithmetic on two literals or references, the commonest argument and
-// condition, done at once when `callee` (what the call's name is bound to)
-// is one of the arithmetic built-ins: true, with the value in `into`. What
-// the recursive evaluator did for it after the lookup (the operands in
-// order, the routine) is done in the same order; it looked the name up a
-// second time, which could only find the same.
-VELK_HOT_INLINE inline bool CVelkInterpreter::arithmetic_of_leaves(const token_fncall& call, block_instance& scope,
-                                                                   const value* callee, value& into) {
+// Arithmetic on two literals or references that both hold integers, when
+// `callee` (what the call's name is bound to) is one of the arithmetic
+// built-ins: true, with the result in `number`, which no routine can then
+// change (no warning or error is possible). False leaves nothing done: a
+// lookup has no effect, so the general way may do it all again, in order.
+VELK_HOT_INLINE inline bool CVelkInterpreter::integer_of_leaves(const token_fncall& call, block_instance& scope,
+                                                                const value* callee, std::int32_t& number) {
     if (!callee || !callee->is_builtin()) return false;
     const std::uint32_t id = callee->builtin_id();
-    if (!is_arithmetic_pair(id, call) || !is_leaf(*call.arguments[0]) || !is_leaf(*call.arguments[1])) return false;
-    // Two integers, the commonest case, without making values: a lookup
-    // has no effect, so when one is not an integer the general way below
-    // does everything again, in order.
+    // The resolver knows whether both arguments are literals or references.
+    if (!call.has_leaf_pair || !is_arithmetic(id)) return false;
+    const node_ptr* operands = call.arguments.data();
     std::int32_t left = 0;
     std::int32_t right = 0;
-    if (leaf_integer(*call.arguments[0], scope, left) && leaf_integer(*call.arguments[1], scope, right)) [[likely]] {
-        into = stack_guard::tripped() ? value() : integer_pair_result(id, left, right);
+    if (!leaf_integer(*operands[0], scope, left) || !leaf_integer(*operands[1], scope, right)) return false;
+    number = integer_pair(id, left, right);
+    return true;
+}
+
+// Arithmetic on two literals or references, the commonest argument and
+// condition, done at once when `callee` is one of the arithmetic built-ins:
+// true, with the value in `into`. What the recursive evaluator did for it
+// after the lookup (the operands in order, the routine) is done in the same
+// order; it looked the name up a second time, which could only find the
+// same.
+VELK_HOT_INLINE inline bool CVelkInterpreter::arithmetic_of_leaves(const token_fncall& call, block_instance& scope,
+                                                                   const value* callee, value& into) {
+    // Two integers, the commonest case, without making values first.
+    std::int32_t number = 0;
+    if (integer_of_leaves(call, scope, callee, number)) [[likely]] {
+        into = stack_guard::tripped() ? value() : value::integer(number);
         return true;
     }
+    if (!callee || !callee->is_builtin() || !call.has_leaf_pair || !is_arithmetic(callee->builtin_id())) return false;
+    const node_ptr* operands = call.arguments.data();
     value pair[2];
-    leaf_value(*call.arguments[0], scope, pair[0]);
-    leaf_value(*call.arguments[1], scope, pair[1]);
-    into = arithmetic(id, pair, call.where);
+    leaf_value(*operands[0], scope, pair[0]);
+    leaf_value(*operands[1], scope, pair[1]);
+    into = arithmetic(callee->builtin_id(), pair, call.where);
     return true;
 }
 
@@ -154,8 +173,10 @@ VELK_HOT_INLINE inline value CVelkInterpreter::arithmetic(std::uint32_t id, valu
 // its parameters.
 VELK_HOT_INLINE inline void CVelkInterpreter::pop_frame() {
     auto& record = top_record<frame_record>(stack_);
-    const std::size_t slot_count = record.frame.running->function_definition().frame_names.size();
     value* slots = record.frame.slots;
+    // The slots lie just below the record (activation_records.h).
+    const auto slot_count = static_cast<std::size_t>(reinterpret_cast<value*>(&record) - slots);
+    VELK_ASSERT(slot_count == record.frame.running->function_definition().frame_names.size());
     record.~frame_record();
     delete_values(slots, slot_count);
     stack_.pop(frame_record::bytes(slot_count));
@@ -240,6 +261,7 @@ value CVelkInterpreter::run_loop(const CVelkToken* node, block_instance* scope, 
     std::uint32_t next = 0;
     bool check_last = true;
     const token_fncall* call = nullptr;
+    const value* callee = nullptr;  // what `call`'s name is bound to
     closure* function = nullptr;
     std::uint32_t id = 0;
     bool taken = false;
@@ -260,6 +282,13 @@ dispatch:
     case KIND_VARNAME: result = evaluate_reference(*static_cast<const token_varname*>(node), *scope); goto give;
     case KIND_BODY: {
         const auto& block = *static_cast<const token_body*>(node);
+        // A block of one statement that binds nothing (most branches of
+        // "if") is its statement, in the same scope: what
+        // run_block_statements does for it, without its state.
+        if (block.statements.size() == 1 && block.assigns.empty()) {
+            node = block.statements.only().get();
+            goto dispatch;
+        }
         if (block.statements.empty()) {
             result = value();
             goto give;
@@ -272,16 +301,17 @@ dispatch:
     }
     case KIND_FNCALL: {
         call = static_cast<const token_fncall*>(node);
-        const value* callee = find_binding(*scope, call->site, root_);
-        if (!callee || !*callee) {
-            result = report_unknown_function(*call, callee);
-            goto give;
-        }
-        if (callee->is_function()) {
-            function = callee->as_function();
-            goto start_call;
-        }
-        if (!callee->is_builtin()) {
+        callee = find_binding(*scope, call->site, root_);
+    dispatch_callee:
+        if (!callee || !callee->is_builtin()) {
+            if (!callee || !*callee) {
+                result = report_unknown_function(*call, callee);
+                goto give;
+            }
+            if (callee->is_function()) {
+                function = callee->as_function();
+                goto start_call;
+            }
             result = report_not_a_function(*call, *callee);
             goto give;
         }
@@ -303,14 +333,28 @@ dispatch:
 evaluate_operand:
     if (node->kind_code == KIND_FNCALL && !stack_guard::trip_if_exhausted()) {
         call = static_cast<const token_fncall*>(node);
-        const value* callee = find_binding(*scope, call->site, root_);
+        callee = find_binding(*scope, call->site, root_);
         if (callee && callee->is_function()) {
             function = callee->as_function();
             goto start_call;
         }
         if (arithmetic_of_leaves(*call, *scope, callee, result)) goto give;
+        goto evaluate_looked_up_call;
     }
     goto evaluate_node;
+
+// The evaluation of `call`, whose name was just looked up (`callee`), with
+// the check of the evaluation entered (evaluate_node); the lookup has no
+// effect and nothing ran since, so looking again would find the same.
+evaluate_looked_up_call:
+    if (stack_guard::trip_if_exhausted()) {
+        result = value();
+        goto give;
+    }
+#ifdef VELK_HEARTBEAT
+    heartbeat::count_evaluation();
+#endif
+    goto dispatch_callee;
 
 // The statements of `body` in `scope` from `next`: each value but the last
 // is deleted before the next statement runs. An assignment whose value is
@@ -365,7 +409,7 @@ start_call : {
 fill_arguments : {
     auto& record = top_record<frame_record>(stack_);
     const token_fndef& definition = record.frame.running->function_definition();
-    const node_list& arguments = record.call->arguments;
+    const argument_list& arguments = record.call->arguments;
     const std::size_t count = arguments.size();
     for (std::size_t i = record.tag.progress; i < count; ++i) {
         const CVelkToken& argument = *arguments[i];
@@ -381,12 +425,12 @@ fill_arguments : {
         if (argument.kind_code != KIND_FNCALL) goto evaluate_node;
         if (stack_guard::trip_if_exhausted()) continue;
         call = static_cast<const token_fncall*>(node);
-        const value* callee = find_binding(*scope, call->site, root_);
+        callee = find_binding(*scope, call->site, root_);
         if (callee && callee->is_function()) {
             function = callee->as_function();
             goto start_call;
         }
-        if (!arithmetic_of_leaves(*call, *scope, callee, slot)) goto evaluate_node;
+        if (!arithmetic_of_leaves(*call, *scope, callee, slot)) goto evaluate_looked_up_call;
     }
     if (stack_guard::tripped()) {
         pop_frame();
@@ -405,6 +449,12 @@ fill_arguments : {
     entered->begin_running(running_call_);
     scope = &entered->frame.running->top;
     body = scope->code;
+    // A body of one statement: that statement is its last, entered with
+    // the check, as run_block_statements enters it.
+    if (body->statements.size() == 1) {
+        node = body->statements.only().get();
+        goto evaluate_node;
+    }
     next = 0;
     check_last = true;
     goto run_block_statements;
@@ -438,7 +488,7 @@ start_if : {
         taken = is_true(known);
         goto take_branch;
     }
-    const value* callee = nullptr;
+    callee = nullptr;
     if (condition.kind_code == KIND_FNCALL) {
         // As an operand is (evaluate_operand), without a record for
         // arithmetic on literals and references.
@@ -447,6 +497,15 @@ start_if : {
             goto give;
         }
         callee = find_binding(*scope, static_cast<const token_fncall&>(condition).site, root_);
+        std::int32_t number = 0;
+        if (integer_of_leaves(static_cast<const token_fncall&>(condition), *scope, callee, number)) [[likely]] {
+            if (stack_guard::tripped()) {
+                result = value();
+                goto give;
+            }
+            taken = number != 0;
+            goto take_branch;
+        }
         value known;
         if (arithmetic_of_leaves(static_cast<const token_fncall&>(condition), *scope, callee, known)) {
             if (stack_guard::tripped()) {
@@ -464,12 +523,13 @@ start_if : {
     }
     new (memory) condition_record{call, scope, record_tag{0, kind_condition}};
     node = &condition;
+    if (condition.kind_code != KIND_FNCALL) goto evaluate_node;
+    call = static_cast<const token_fncall*>(node);
     if (callee && callee->is_function()) {
-        call = static_cast<const token_fncall*>(node);
         function = callee->as_function();
         goto start_call;
     }
-    goto evaluate_node;
+    goto evaluate_looked_up_call;
 }
 take_branch:
     node = branch_taken(call->arguments, taken, result);
@@ -495,6 +555,14 @@ start_arithmetic : {
     result = std::move(first);
 }
 second_operand : {
+    std::int32_t right = 0;
+    if (result.is_integer() && is_leaf(*call->arguments[1]) && leaf_integer(*call->arguments[1], *scope, right))
+        [[likely]] {
+        // Two integers, as for the operands of a call below.
+        const std::int32_t left = result.as_integer();
+        result = stack_guard::tripped() ? value() : value::integer(integer_pair(id, left, right));
+        goto give;
+    }
     value pair[2];
     pair[0] = std::move(result);
     if (is_leaf(*call->arguments[1])) {
@@ -541,7 +609,7 @@ start_builtin : {
 }
 fill_builtin_arguments : {
     auto& record = top_record<builtin_record>(stack_);
-    const node_list& arguments = record.call->arguments;
+    const argument_list& arguments = record.call->arguments;
     const std::size_t count = arguments.size();
     for (std::size_t i = record.tag.progress; i < count; ++i) {
         if (is_leaf(*arguments[i])) {
@@ -627,6 +695,16 @@ give:
     }
     case kind_second_operand: {
         auto& record = top_record<second_operand_record>(stack_);
+        if (record.first.is_integer() && result.is_integer()) [[likely]] {
+            // Two integers: no value to release, no routine to call, and
+            // arithmetic() would give the same.
+            const std::int32_t left = record.first.as_integer();
+            const std::int32_t right = result.as_integer();
+            id = record.tag.progress;
+            stack_.pop(sizeof(second_operand_record));
+            result = stack_guard::tripped() ? value() : value::integer(integer_pair(id, left, right));
+            goto give;
+        }
         value pair[2];
         pair[0] = std::move(record.first);
         pair[1] = std::move(result);

@@ -98,6 +98,7 @@ private:
     // A literal or a reference, evaluated into `into` without a record.
     void leaf_value(const CVelkToken& node, block_instance& scope, value& into);
     bool leaf_integer(const CVelkToken& node, block_instance& scope, std::int32_t& number);
+    bool integer_of_leaves(const token_fncall& call, block_instance& scope, const value* callee, std::int32_t& number);
     bool arithmetic_of_leaves(const token_fncall& call, block_instance& scope, const value* callee, value& into);
     value arithmetic(std::uint32_t id, value (&pair)[2], source_position where);
     // The statements of a block instance (the script's top block); each

@@ -34,8 +34,6 @@ inline std::byte* start_of(frame_record& record) { return reinterpret_cast<std::
 //   function value re-hangs what hangs from it;
 // - its reference to its function is not the last one, so that dropping it
 //   deletes nothing;
-// - only its function's top block hangs from it (frames have nothing else
-//   hanging from them while they are the newest of their function);
 // - and, unless the callee is that same function value, nothing hangs from
 //   any block of the caller's function: a function value made in a call
 //   (a copy, a definition) looks names up through the block where it was
@@ -48,7 +46,9 @@ inline std::byte* start_of(frame_record& record) { return reinterpret_cast<std::
 inline bool can_leave_early(const call_frame& caller, const closure& callee) {
     const closure& function = *caller.running;
     if (function.shared_count < 2) return false;
-    if (caller.first_hanging != &function.top || function.top.next_hanging) return false;
+    // Nothing but the function's top block has a frame as its parent, and
+    // the caller's frame is the newest of its function.
+    VELK_ASSERT(function.top.parent == &caller);
     const std::size_t slot_count = slot_count_of(caller);
     for (std::size_t i = 0; i < slot_count; ++i)
         if (caller.slots[i].is_function()) return false;

@@ -14,8 +14,13 @@ namespace velk::core {
 // The frame holds a reference to the function: rebinding its name while the
 // call runs (in an argument or in the body) must not delete the running
 // code. Invariants: while the call runs (between enter and leave) the
-// function's top block hangs from this frame; run_head is a frame of the
-// same function.
+// function's top block has this frame as its parent; run_head is a frame of
+// the same function. Load-bearing (a call costs no walk of a list): a frame
+// is in no list of hanging scopes, and the top block keeps its place in its
+// home's list during the run of its calls; what deletes the home moves the
+// run's oldest frame with the block (scope_link::move_hanging_to). Nothing
+// but a top block ever has a frame as its parent (copies hang from blocks),
+// and frames go newest first.
 struct call_frame : scope_link {
     // `frame_slots`: one value per name of the function's frames
     // (token_fndef::frame_names), owned by the caller, which deletes them
@@ -37,10 +42,10 @@ struct call_frame : scope_link {
         // Load-bearing (evaluation is exception-safe): a call left by an
         // exception (out of memory, a host's sink) has not put its
         // function's block back.
-        if (first_hanging) [[unlikely]]
+        if (running->top.parent == this) [[unlikely]]
             abandon();
         // Drops the frame's reference to the function.
-        value::adopt_function(running);
+        value::drop_function(running);
     }
 
     // Hangs the function's top block from this frame, and this frame where
@@ -48,7 +53,8 @@ struct call_frame : scope_link {
     VELK_HOT_INLINE void enter() {
         closure& function = *running;
         scope_link* where = function.top.parent;
-        hang_from(where);
+        VELK_ASSERT(!first_hanging && !parent);
+        parent = where;
         // Load-bearing (a lookup skips a run of frames of one function at
         // once): run_head is the oldest of the consecutive frames of this
         // function this one continues.
@@ -56,21 +62,16 @@ struct call_frame : scope_link {
             auto* older = static_cast<call_frame*>(where);
             if (older->running == &function) run_head = older->run_head;
         }
-        function.top.hang_from(this);
+        function.top.parent = this;
     }
     // Puts the function's block back where this frame hangs now.
     VELK_HOT_INLINE void leave() {
-        VELK_ASSERT(running->top.parent == this);
-        running->top.hang_from(parent);
-        hang_from(nullptr);
+        VELK_ASSERT(running->top.parent == this && !first_hanging);
+        running->top.parent = parent;
+        parent = nullptr;
     }
-
-    // Hangs what hangs from this frame where the frame hangs, and takes the
-    // frame out of the chain.
-    void abandon() {
-        move_hanging_to(parent);
-        hang_from(nullptr);
-    }
+    // The same for a call left early.
+    void abandon() { leave(); }
 
     // A binding of this frame, or null.
     value* find(symbol name) const {

@@ -22,11 +22,11 @@ struct closure : counted {
     static void operator delete(void* memory, std::size_t size) noexcept { node_pool::release(memory, size); }
 
     // The instance of a block of this function that is running or has run.
-    block_instance& instance(std::uint32_t index) {
+    VELK_HOT_INLINE block_instance& instance(std::uint32_t index) {
         VELK_ASSERT(index < top.code->unit_size && (index == 0 || (nested && nested[index - 1])));
         return index == 0 ? top : *nested[index - 1];
     }
-    block_instance* find_instance(std::uint32_t index) {
+    VELK_HOT_INLINE block_instance* find_instance(std::uint32_t index) {
         VELK_ASSERT(index < top.code->unit_size);
         if (index == 0) return &top;
         return nested ? nested[index - 1] : nullptr;

@@ -58,11 +58,14 @@ public:
 
     const std::string callee_name;
     const source_position where;  // of the name
-    node_list arguments;
+    argument_list arguments;
     name_site site;
     // Set by the resolver: the arguments have the form "if" takes (a
     // condition and one or two blocks written in the call).
     bool has_if_form = false;
+    // Set by the resolver: exactly two arguments, each a literal integer or
+    // a reference (what arithmetic takes without a record).
+    bool has_leaf_pair = false;
 };
 
 // Whether call arguments have the form "if" takes: a condition and one or
@@ -71,6 +74,12 @@ inline bool has_if_form(std::span<const node_ptr> arguments) {
     const std::size_t count = arguments.size();
     auto is_block = [](const node_ptr& node) { return node->kind_code == KIND_BODY; };
     return (count == 2 || count == 3) && is_block(arguments[1]) && (count == 2 || is_block(arguments[2]));
+}
+
+// Whether call arguments are two literal integers or references.
+inline bool has_leaf_pair(std::span<const node_ptr> arguments) {
+    auto is_leaf = [](const node_ptr& node) { return node->kind_code == KIND_NUM || node->kind_code == KIND_VARNAME; };
+    return arguments.size() == 2 && is_leaf(arguments[0]) && is_leaf(arguments[1]);
 }
 
 class token_assign final : public CVelkToken {

@@ -37,6 +37,13 @@ void check_lookup(const value* found, block_instance& scope, symbol name, root_s
 // shortcuts, in the order docs/internals.md gives them.
 VELK_HOT_INLINE inline value* find_binding_by_shortcuts(block_instance& scope, const name_site& site,
                                                         root_scope& root) {
+    // Shortcuts 2 and 3 together, the commonest lookup in a function: a
+    // parameter that no block around the site assigns is in the newest
+    // frame, whatever the name's other bindings.
+    if (site.parameter_slot >= 0) {
+        VELK_ASSERT(scope.owner->is_function && scope.owner->top.parent->kind == scope_link::kind_t::frame);
+        return &static_cast<call_frame*>(scope.owner->top.parent)->slots[site.parameter_slot];
+    }
     // Load-bearing (shortcut 1): only assignments and parameters bind names
     // outside the root, and the resolver marks every name they bind.
     if (!root.symbols.may_be_bound_outside_root(site.name)) return &root.slots[site.name];

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "nodes/call_frame.h"
 #include "nodes/lookup_cache.h"
 
 namespace velk::core {
@@ -11,7 +12,22 @@ namespace velk::core {
 void scope_link::move_hanging_to(scope_link* target) {
     if (!first_hanging) return;
     note_scopes_rehung();
-    while (first_hanging) first_hanging->hang_from(target);
+    while (first_hanging) {
+        scope_link& hanging = *first_hanging;
+        if (hanging.parent == this) {
+            hanging.hang_from(target);
+            continue;
+        }
+        // The top block of a running function, whose parent is its newest
+        // frame: the oldest frame of the run hangs from here instead, and
+        // the block's place in a list moves with it.
+        VELK_ASSERT(hanging.parent && hanging.parent->kind == kind_t::frame);
+        call_frame& oldest = *static_cast<call_frame*>(hanging.parent)->run_head;
+        VELK_ASSERT(oldest.parent == this);
+        oldest.parent = target;
+        hanging.unlist(*this);
+        if (target) hanging.list_in(*target);
+    }
 }
 
 root_scope::~root_scope() {
@@ -22,7 +38,11 @@ root_scope::~root_scope() {
     // runs through those values again (another interpreter refuses a
     // function value that is not its own), so no cache they hold is
     // read again.
-    while (first_hanging) first_hanging->hang_from(nullptr);
+    while (first_hanging) {
+        // No call runs when the root goes.
+        VELK_ASSERT(first_hanging->parent == this);
+        first_hanging->hang_from(nullptr);
+    }
 }
 
 namespace {

@@ -18,7 +18,11 @@ namespace velk::core {
 // Invariants (checked by VELK_ASSERT in checked builds): a scope with a
 // parent is in its parent's list of hanging scopes exactly once, and one
 // without a parent is in no list; the links of the list are consistent
-// (prev->next == this, next->prev == this).
+// (prev->next == this, next->prev == this). Two exceptions, which make a
+// call cost no walk of a list: a call frame is in no list, and the top
+// block of a running function stays in the list of its home (where it hung
+// before the run of its calls) while its parent is the newest frame; the
+// oldest frame of the run has the home as its parent (call_frame).
 struct scope_link {
     enum class kind_t : std::uint8_t { root, block, frame };
 
@@ -29,23 +33,30 @@ struct scope_link {
     // Moves this scope to hang from `new_parent` (which may be null).
     VELK_HOT_INLINE void hang_from(scope_link* new_parent) {
         if (parent) {
-            VELK_ASSERT(prev_hanging ? prev_hanging->next_hanging == this : parent->first_hanging == this);
-            VELK_ASSERT(!next_hanging || next_hanging->prev_hanging == this);
-            if (prev_hanging)
-                prev_hanging->next_hanging = next_hanging;
-            else
-                parent->first_hanging = next_hanging;
-            if (next_hanging) next_hanging->prev_hanging = prev_hanging;
+            unlist(*parent);
         } else {
             VELK_ASSERT(!prev_hanging && !next_hanging);
         }
         parent = new_parent;
+        if (new_parent) list_in(*new_parent);
+    }
+    // Takes this scope out of the list of `owner`, where it is.
+    VELK_HOT_INLINE void unlist(scope_link& owner) {
+        VELK_ASSERT(prev_hanging ? prev_hanging->next_hanging == this : owner.first_hanging == this);
+        VELK_ASSERT(!next_hanging || next_hanging->prev_hanging == this);
+        if (prev_hanging)
+            prev_hanging->next_hanging = next_hanging;
+        else
+            owner.first_hanging = next_hanging;
+        if (next_hanging) next_hanging->prev_hanging = prev_hanging;
         prev_hanging = nullptr;
         next_hanging = nullptr;
-        if (!new_parent) return;
-        next_hanging = new_parent->first_hanging;
+    }
+    // Puts this scope, in no list, at the head of the list of `owner`.
+    VELK_HOT_INLINE void list_in(scope_link& owner) {
+        next_hanging = owner.first_hanging;
         if (next_hanging) next_hanging->prev_hanging = this;
-        new_parent->first_hanging = this;
+        owner.first_hanging = this;
     }
     // Load-bearing (no link ever reaches a deleted scope): what hangs from
     // a scope being deleted hangs from its parent (`target`) from then on.

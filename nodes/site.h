@@ -24,6 +24,10 @@ struct name_site {
     std::uint32_t own_slot = 0;
     // In a function: the name's slot in the function's call frames, or -1.
     std::int32_t frame_slot = -1;
+    // frame_slot, when no block of the unit enclosing the site assigns the
+    // name (no candidates): the binding is then always the running call's
+    // parameter, found with no other test. Otherwise -1.
+    std::int32_t parameter_slot = -1;
     // Filled by lookups; see nodes/lookup_cache.h.
     mutable site_lookup_cache outer;
 };

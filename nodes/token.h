@@ -7,9 +7,11 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "runtime/build_kind.h"
 #include "runtime/node_pool.h"
 
 namespace velk::core {
@@ -127,12 +129,18 @@ using node_ptr = owned<CVelkToken>;
 // level of deeply nested text is a block or a call holding one, so one node
 // is kept in the list itself: a list of up to one costs 16 bytes and no
 // allocation. Only what the tree needs: appending, and reading as an array.
-class node_list {
+// `KeepsPointer`: the list also keeps a pointer to its nodes (8 bytes more),
+// so that reading one is a load, with no test of where they are; a call's
+// arguments, which the evaluator reads most, are such a list.
+template <bool KeepsPointer>
+class basic_node_list {
 public:
-    node_list() noexcept : one_() {}
-    node_list(const node_list&) = delete;
-    node_list& operator=(const node_list&) = delete;
-    ~node_list() {
+    basic_node_list() noexcept : one_() {
+        if constexpr (KeepsPointer) items_ = &one_;
+    }
+    basic_node_list(const basic_node_list&) = delete;
+    basic_node_list& operator=(const basic_node_list&) = delete;
+    ~basic_node_list() {
         if (in_place()) {
             one_.~node_ptr();
             return;
@@ -149,8 +157,20 @@ public:
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    node_ptr* data() { return in_place() ? &one_ : many_; }
-    const node_ptr* data() const { return in_place() ? &one_ : many_; }
+    node_ptr* data() {
+        if constexpr (KeepsPointer) return items_;
+        return in_place() ? &one_ : many_;
+    }
+    const node_ptr* data() const {
+        if constexpr (KeepsPointer) return items_;
+        return in_place() ? &one_ : many_;
+    }
+    // The node of a list of one, which is always kept in place (a list
+    // grows only when a second node comes), read with no test.
+    const node_ptr& only() const {
+        VELK_ASSERT(size_ == 1 && in_place());
+        return one_;
+    }
     node_ptr& operator[](std::size_t index) { return data()[index]; }
     const node_ptr& operator[](std::size_t index) const { return data()[index]; }
     node_ptr* begin() { return data(); }
@@ -163,6 +183,8 @@ public:
     std::reverse_iterator<const node_ptr*> rend() const { return std::reverse_iterator<const node_ptr*>(begin()); }
 
 private:
+    struct no_pointer {};
+
     bool in_place() const { return capacity_ == 1; }
     void grow() {
         const std::uint32_t capacity = capacity_ * 2;
@@ -174,6 +196,7 @@ private:
         }
         if (!in_place()) node_pool::release(many_, capacity_ * sizeof(node_ptr));
         many_ = moved;
+        if constexpr (KeepsPointer) items_ = moved;
         capacity_ = capacity;
     }
 
@@ -183,7 +206,17 @@ private:
     };
     std::uint32_t size_ = 0;
     std::uint32_t capacity_ = 1;
+    // Load-bearing (a list never moves: it is neither copied nor moved):
+    // &one_ or many_.
+    [[no_unique_address]] std::conditional_t<KeepsPointer, node_ptr*, no_pointer> items_;
 };
+
+// A block's statements: a block's size is what each level of nested braces
+// costs.
+using node_list = basic_node_list<false>;
+// A call's arguments.
+using argument_list = basic_node_list<true>;
+static_assert(sizeof(node_list) == 16 || sizeof(void*) != 8);
 
 template <class T, class... Args>
 owned<T> make_node(Args&&... args) {

@@ -47,6 +47,13 @@ public:
     static value adopt_function(closure* function) {
         return value(value_word{reinterpret_cast<std::uintptr_t>(function)} | tag_function);
     }
+    // Drops a reference to a function value taken without a value (a
+    // call's frame holds one): what destroying adopt_function(function)
+    // does, without testing what the word holds.
+    VELK_HOT_INLINE static void drop_function(closure* function) {
+        const value_word word = value_word{reinterpret_cast<std::uintptr_t>(function)} | tag_function;
+        if (--counter(word)->shared_count == 0) destroy(word);
+    }
     // Another reference to what this value holds (for an integer, the error
     // value or a built-in, a copy of the word). Every reference to a value
     // that is not a function takes one (clone_value); a script's references

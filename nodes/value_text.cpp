@@ -29,7 +29,7 @@ struct print_task {
 // and queues what follows (its parts, each followed by its separator, then
 // its closing), last first.
 void open_node(const CVelkToken& node, std::string& out, std::vector<print_task>& pending, std::size_t limit) {
-    auto queue_parts = [&](const node_list& parts, const char* separator) {
+    auto queue_parts = [&](const auto& parts, const char* separator) {
         for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
             pending.push_back({nullptr, separator});
             pending.push_back({it->get(), nullptr});

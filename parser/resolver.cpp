@@ -103,6 +103,7 @@ private:
             auto& call = static_cast<token_fncall&>(*next.node);
             resolve_site(call.site, call.callee_name, current());
             call.has_if_form = has_if_form(call.arguments);
+            call.has_leaf_pair = has_leaf_pair(call.arguments);
             for (auto it = call.arguments.rbegin(); it != call.arguments.rend(); ++it)
                 tasks_.push_back({it->get(), next.block, task::visit});
             break;
@@ -171,7 +172,7 @@ private:
                 }
                 assignment.site.own_slot = static_cast<std::uint32_t>(slot_of_symbol_[name]);
             } else if (node.kind_code == KIND_FNCALL) {
-                const node_list& arguments = static_cast<token_fncall&>(node).arguments;
+                const argument_list& arguments = static_cast<token_fncall&>(node).arguments;
                 for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) pending.push_back(it->get());
             }
         }
@@ -184,6 +185,7 @@ private:
         for (auto it = stack.rbegin(); it != stack.rend() && it->unit_id == current.id; ++it)
             site.candidates.push_back(it->where);
         site.frame_slot = current.definition ? current.definition->frame_slot_of(site.name) : -1;
+        site.parameter_slot = site.candidates.empty() ? site.frame_slot : -1;
     }
 
     void resolve_assignment(token_assign& assignment) {
