@@ -19,7 +19,7 @@
 namespace velk::core {
 
 // Goes on from `at` (any scope) outward. `cache`, when given, is the site
-// whose one-entry cache serves the first block of another unit met.
+// whose one-entry cache serves the first block met that can bind the name.
 value* search_outward(scope_link* at, symbol name, const name_site* cache, root_scope& root);
 
 // The first scope met going outward from `at` (a block or a frame) that does
@@ -27,11 +27,21 @@ value* search_outward(scope_link* at, symbol name, const name_site* cache, root_
 // its unit_names, so a lookup of such a name can jump there.
 scope_link* unit_exit(scope_link& at);
 
+// Fills the exit cache of a copy just made, from its home (nodes/
+// lookup_cache.h: exact while rehang_epoch is unchanged).
+void inherit_exit(closure& copy);
+
 #if VELK_CHECKED
 // Recomputes the lookup of `name` from `scope` by the plain rule and aborts,
 // writing both answers, when it is not `found`.
 void check_lookup(const value* found, block_instance& scope, symbol name, root_scope& root);
 #endif
+
+// Shortcut 4 past a unit that cannot bind the name (a chain of copies of
+// the caller, for a function passed down a recursion): the first block past
+// its exit, when the site's cache holds that block's candidates and the
+// first of them is bound. Null otherwise; search_outward then does it all.
+value* find_past_exit(scope_link* outward, const name_site& site);
 
 // The nearest binding of the site's name seen from `scope`, by the
 // shortcuts, in the order docs/internals.md gives them.
@@ -65,6 +75,7 @@ VELK_HOT_INLINE inline value* find_binding_by_shortcuts(block_instance& scope, c
                 if (holder && holder->slots[first.slot]) return &holder->slots[first.slot];
             }
         }
+        if (value* found = find_past_exit(outward, site)) return found;
         return search_outward(outward, site.name, &site, root);
     }
     return search_outward(owner.top.parent, site.name, &site, root);
