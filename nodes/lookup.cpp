@@ -154,12 +154,8 @@ scope_link* skip_empty_copies(closure& function, scope_link* home) {
     return end;
 }
 
-scope_link* exit_by_cache(scope_link& at) {
-    const std::uint64_t epoch = rehang_epoch.load(std::memory_order_relaxed);
-    if (at.kind == scope_link::kind_t::block) {
-        const closure& owner = *static_cast<block_instance&>(at).owner;
-        if (owner.lookups.exit_epoch == epoch) return owner.lookups.exit;
-    }
+// exit_by_cache when `at` is not a block whose function's exit is cached.
+[[gnu::noinline]] scope_link* exit_by_walk(scope_link& at, std::uint64_t epoch) {
     const token_body* unit = unit_of(at);
     work_lists* lists = work_lists::of_this_thread();
     if (!lists) throw std::bad_alloc();
@@ -188,6 +184,17 @@ scope_link* exit_by_cache(scope_link& at) {
         owner->lookups.exit_epoch = epoch;
     }
     return next;
+}
+
+// The exit of `at`'s unit (unit_exit). The walk is out of line, so that a
+// cached exit, the common case, costs no more than its test.
+inline scope_link* exit_by_cache(scope_link& at) {
+    const std::uint64_t epoch = rehang_epoch.load(std::memory_order_relaxed);
+    if (at.kind == scope_link::kind_t::block) {
+        const closure& owner = *static_cast<block_instance&>(at).owner;
+        if (owner.lookups.exit_epoch == epoch) return owner.lookups.exit;
+    }
+    return exit_by_walk(at, epoch);
 }
 
 // Whether a skip over empty copies can have passed over a slot of `block`:
@@ -235,10 +242,19 @@ scope_link* unit_exit(scope_link& at) {
     return exit;
 }
 
-value* find_past_exit(scope_link* outward, const name_site& site) {
-    if (outward->kind != scope_link::kind_t::block || site.outer.candidates.empty()) return nullptr;
+namespace {
+
+// Shortcut 4 past a unit that cannot bind the name (a chain of copies of
+// the caller, for a function passed down a recursion): from `outward`, a
+// block of such a unit, the first block past its exit, when the site's
+// cache holds that block's candidates and the first of them is bound. Null
+// otherwise; the walk then does it all.
+inline value* find_past_exit(scope_link* outward, const name_site& site) {
+    if (!outward || outward->kind != scope_link::kind_t::block || site.outer.candidates.empty()) return nullptr;
     auto* block = static_cast<block_instance*>(outward);
-    if (block->owner->top.code->unit_may_bind(site.name)) return nullptr;
+    // The site's cache holds this block's candidates only if it can bind
+    // the name: then the walk answers from the cache at once.
+    if (site.outer.block == block->code->serial || block->owner->top.code->unit_may_bind(site.name)) return nullptr;
     scope_link* exit = unit_exit(*block);
     if (!exit || exit->kind != scope_link::kind_t::block) return nullptr;
     auto* past = static_cast<block_instance*>(exit);
@@ -248,7 +264,11 @@ value* find_past_exit(scope_link* outward, const name_site& site) {
     return holder && holder->slots[first.slot] ? &holder->slots[first.slot] : nullptr;
 }
 
+}  // namespace
+
 value* search_outward(scope_link* at, symbol name, const name_site* cache, root_scope& root) {
+    if (cache)
+        if (value* found = find_past_exit(at, *cache)) return found;
     while (at) {
 #ifdef VELK_FUZZING
         // Chains of scopes can grow with recursion (a copy made inside a

@@ -37,12 +37,6 @@ void inherit_exit(closure& copy);
 void check_lookup(const value* found, block_instance& scope, symbol name, root_scope& root);
 #endif
 
-// Shortcut 4 past a unit that cannot bind the name (a chain of copies of
-// the caller, for a function passed down a recursion): the first block past
-// its exit, when the site's cache holds that block's candidates and the
-// first of them is bound. Null otherwise; search_outward then does it all.
-value* find_past_exit(scope_link* outward, const name_site& site);
-
 // The nearest binding of the site's name seen from `scope`, by the
 // shortcuts, in the order docs/internals.md gives them.
 VELK_HOT_INLINE inline value* find_binding_by_shortcuts(block_instance& scope, const name_site& site,
@@ -75,7 +69,6 @@ VELK_HOT_INLINE inline value* find_binding_by_shortcuts(block_instance& scope, c
                 if (holder && holder->slots[first.slot]) return &holder->slots[first.slot];
             }
         }
-        if (value* found = find_past_exit(outward, site)) return found;
         return search_outward(outward, site.name, &site, root);
     }
     return search_outward(owner.top.parent, site.name, &site, root);
