@@ -7,7 +7,8 @@
 #
 # VELK is the interpreter to count (default: build-release/velk, else
 # build/velk). NAMES are some of fib,ackermann,tak,closure,five_params,tree,
-# if_chain,even_odd (all by default). Each program runs twice under callgrind,
+# if_chain,even_odd,pass_function,pass_integer (all by default; the last two
+# also print their ratio). Each program runs twice under callgrind,
 # at the size of the set (run.sh's medium sizes by default, or its full ones)
 # and at its small one (run.sh's --quick size); the difference of the two
 # counts over the difference of the two numbers of calls leaves out start-up,
@@ -24,7 +25,7 @@ root=$(cd "$here/.." && pwd)
 die() { echo "bench/instructions.sh: $*" >&2; exit 2; }
 
 sizes=medium velk="" only=""
-workloads="fib ackermann tak closure five_params tree if_chain even_odd"
+workloads="fib ackermann tak closure five_params tree if_chain even_odd pass_function pass_integer"
 while [ $# -gt 0 ]; do
     case $1 in
     --sizes) [ $# -ge 2 ] || die "--sizes needs a value"; sizes=$2; shift ;;
@@ -43,9 +44,12 @@ if [ -n "$only" ]; then
 fi
 
 # The sizes of bench/run.sh: the full one is the one written in the script.
-declare -A full=([fib]=30 [ackermann]=9 [tak]=7 [closure]=20 [five_params]=20 [tree]=21 [if_chain]=19 [even_odd]=1000000)
-declare -A medium=([fib]=25 [ackermann]=7 [tak]=5 [closure]=16 [five_params]=16 [tree]=17 [if_chain]=15 [even_odd]=200000)
-declare -A small=([fib]=15 [ackermann]=3 [tak]=3 [closure]=8 [five_params]=8 [tree]=8 [if_chain]=8 [even_odd]=10000)
+declare -A full=([fib]=30 [ackermann]=9 [tak]=7 [closure]=20 [five_params]=20 [tree]=21 [if_chain]=19 [even_odd]=1000000
+    [pass_function]=20000 [pass_integer]=20000)
+declare -A medium=([fib]=25 [ackermann]=7 [tak]=5 [closure]=16 [five_params]=16 [tree]=17 [if_chain]=15 [even_odd]=200000
+    [pass_function]=4000 [pass_integer]=4000)
+declare -A small=([fib]=15 [ackermann]=3 [tak]=3 [closure]=8 [five_params]=8 [tree]=8 [if_chain]=8 [even_odd]=10000
+    [pass_function]=500 [pass_integer]=500)
 case $sizes in full | medium) ;; *) die "--sizes takes medium or full" ;; esac
 
 if [ -z "$velk" ]; then
@@ -88,6 +92,7 @@ calls() {  # calls W N
     closure) awk -v d="$2" 'BEGIN { printf "%d\n", 2 * (2 ^ (d + 1) - 1) }' ;;  # each call calls the function it made
     five_params | tree | if_chain) awk -v d="$2" 'BEGIN { printf "%d\n", 2 ^ (d + 1) - 1 }' ;;
     even_odd) echo $((4 * $2 + 6)) ;;  # n + 1, n + 1, n + 2 and n + 2 calls
+    pass_function | pass_integer) echo $((2 * $2 + 1)) ;;  # count n + 1 times, apply n times
     esac
 }
 
@@ -121,6 +126,7 @@ echo "instructions per call (callgrind), $sizes sizes, less the same program at 
 header=$(printf '%-24s %12s' workload calls)
 for e in $engines; do case $e in luajit) header+=$(printf ' %12s' "luajit -joff") ;; *) header+=$(printf ' %12s' "$e") ;; esac; done
 lines=()
+declare -A per_call=()
 for w in $workloads; do
     n=${full[$w]} little_n=${small[$w]}
     [ "$sizes" = full ] || n=${medium[$w]}
@@ -129,6 +135,7 @@ for w in $workloads; do
     ackermann) label="ackermann(3, $n)" ;;
     tak) label="tak($((3 * n)), $((2 * n)), $n)" ;;
     even_odd) label="even_odd 4 x $n" ;;
+    pass_function | pass_integer) label="$w $n" ;;
     *) label="$w, depth $n" ;;
     esac
     big_calls=$(calls "$w" "$n") small_calls=$(calls "$w" "$little_n")
@@ -137,8 +144,9 @@ for w in $workloads; do
         echo "  $label: $e" >&2
         big=$(count "$e" "$w" "$n")
         little=$(count "$e" "$w" "$little_n")
-        line+=$(awk -v a="$big" -v b="$little" -v c="$big_calls" -v d="$small_calls" \
-            'BEGIN { printf " %12.0f", (a - b) / (c - d) }')
+        per_call[$w,$e]=$(awk -v a="$big" -v b="$little" -v c="$big_calls" -v d="$small_calls" \
+            'BEGIN { printf "%.0f", (a - b) / (c - d) }')
+        line+=$(printf ' %12s' "${per_call[$w,$e]}")
     done
     lines+=("$line")
 done
@@ -149,3 +157,10 @@ echo "velk: $velk"
 echo
 echo "$header"
 printf '%s\n' "${lines[@]}"
+if [ -n "${per_call[pass_function,velk]:-}" ] && [ -n "${per_call[pass_integer,velk]:-}" ]; then
+    line=$(printf '%-24s %12s' "pass_function / pass_integer" "")
+    for e in $engines; do
+        line+=$(awk -v a="${per_call[pass_function,$e]}" -v b="${per_call[pass_integer,$e]}" 'BEGIN { printf " %12.2f", a / b }')
+    done
+    printf '%s\n' "$line"
+fi

@@ -5,6 +5,7 @@
 #include <new>
 #include <type_traits>
 
+#include "nodes/lookup.h"
 #include "nodes/work_lists.h"
 
 namespace velk::core {
@@ -55,22 +56,68 @@ const block_instance* instance_of(const closure& function, std::uint32_t index) 
     return function.nested ? function.nested[index - 1] : nullptr;
 }
 
-}  // namespace
+// What the slots of a function value's blocks hold, at most: how much a copy
+// of it must do.
+enum class held : std::uint8_t { nothing, values, functions };
+
+held most_held(const block_instance& block, held most) {
+    const std::size_t count = block.code->assigns.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (block.slots[i].is_function()) return held::functions;
+        if (block.slots[i]) most = held::values;
+    }
+    return most;
+}
+
+held most_held(const closure& function) {
+    if (!function.nested && function.top.code->assigns.empty()) return held::nothing;  // no tables
+    held most = most_held(function.top, held::nothing);
+    if (!function.nested || most == held::functions) return most;
+    const std::uint32_t count = function.top.code->unit_size - 1;
+    for (std::uint32_t i = 0; i < count && most != held::functions; ++i)
+        if (function.nested[i]) most = most_held(*function.nested[i], most);
+    return most;
+}
+
+// The bindings of `from` shared into `to` (none is a function value).
+void share_slots(const block_instance& from, block_instance& to) {
+    const std::size_t count = from.code->assigns.size();
+    for (std::size_t i = 0; i < count; ++i)
+        if (from.slots[i]) to.slots[i] = from.slots[i].share();
+}
+
+// A copy of `original`, whose slots hold no function value, hanging from
+// `scope`: every value is shared, so no copy waits on a work list. A nested
+// block's instance that holds nothing is not made: the copy makes it again
+// the first time it runs the block, which no lookup can tell from an
+// instance copied empty.
+value flat_copy(const closure& original, scope_link& scope, held most) {
+    value result = empty_copy(original, scope);
+    if (most == held::nothing) return result;
+    closure& copy = *result.as_function();
+    share_slots(original.top, copy.top);
+    if (!original.nested) return result;
+    const std::uint32_t count = original.top.code->unit_size - 1;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const block_instance* from = original.nested[i];
+        if (from && most_held(*from, held::nothing) != held::nothing) share_slots(*from, copy.make_nested(*from->code));
+    }
+    return result;
+}
 
 // Copies the bindings of each block; a function value bound in one is copied
 // in turn, hanging from the copy of its block. A function value's tables can
 // hold function values nested as deep as memory allows, so the copies in
 // progress wait on a work list instead of the native stack; each is finished
 // before the one that holds it goes on, as a recursive copy would.
-value copy_function(const closure& original, scope_link& scope) {
-    value result = empty_copy(original, scope);
+void copy_tables(const closure& original, closure& copy) {
     work_lists* lists = work_lists::of_this_thread();
     std::vector<function_copy> own;  // only when there is no memory for the thread's lists
     std::vector<function_copy>& pending = lists ? lists->copies : own;
     // Nothing else runs during a copy, but one left by an exception (out of
     // memory) may have left entries behind.
     pending.clear();
-    pending.push_back({&original, result.as_function(), 0, 0});
+    pending.push_back({&original, &copy, 0, 0});
     while (!pending.empty()) {
         function_copy& next = pending.back();
         const closure& from_function = *next.original;
@@ -99,24 +146,50 @@ value copy_function(const closure& original, scope_link& scope) {
         to.slots[slot] = empty_copy(inner, to);
         pending.push_back({&inner, to.slots[slot].as_function(), 0, 0});  // `next` is not used after this
     }
+}
+
+}  // namespace
+
+value copy_function(const closure& original, scope_link& scope) {
+    value result;
+    // The commonest copies, a function passed as an argument whose blocks
+    // hold nothing, or only values that are not functions, take no work
+    // list.
+    if (const held most = most_held(original); most != held::functions) {
+        result = flat_copy(original, scope, most);
+    } else {
+        result = empty_copy(original, scope);
+        copy_tables(original, *result.as_function());
+    }
+    inherit_exit(*result.as_function());
     return result;
 }
 
 namespace {
 
+void delete_one(closure* function) noexcept {
+    // Load-bearing (no link ever reaches a deleted scope): the function is
+    // not running (a running call holds it), so its top block hangs from a
+    // scope that outlives it, and what hangs from any of its blocks is hung
+    // there.
+    scope_link* heir = function->top.parent;
+    function->top.move_hanging_to(heir);
+    if (function->nested)
+        for (std::uint32_t i = 0; i + 1 < function->top.code->unit_size; ++i)
+            if (function->nested[i]) function->nested[i]->move_hanging_to(heir);
+    delete function;
+}
+
 void destroy_function(closure* function) noexcept {
-    auto delete_one = [](closure* next) {
-        // Load-bearing (no link ever reaches a deleted scope): the function
-        // is not running (a running call holds it), so its top block hangs
-        // from a scope that outlives it, and what hangs from any of its
-        // blocks is hung there.
-        scope_link* heir = next->top.parent;
-        next->top.move_hanging_to(heir);
-        if (next->nested)
-            for (std::uint32_t i = 0; i + 1 < next->top.code->unit_size; ++i)
-                if (next->nested[i]) next->nested[i]->move_hanging_to(heir);
-        delete next;
-    };
+    // A function without tables holds no other function value, so deleting
+    // it deletes no other: it needs no work list. (Deleted at once rather
+    // than after the function whose table held it, it hangs what hung from
+    // it on the same scopes, which is all a deletion does that a lookup
+    // could see.)
+    if (!function->nested && function->top.code->assigns.empty()) {
+        delete_one(function);
+        return;
+    }
     work_lists* lists = work_lists::of_this_thread();
     if (!lists) {  // no memory even for the lists: delete recursively
         delete_one(function);

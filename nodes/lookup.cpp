@@ -154,9 +154,9 @@ scope_link* skip_empty_copies(closure& function, scope_link* home) {
     return end;
 }
 
-scope_link* exit_by_cache(scope_link& at) {
+// exit_by_cache when `at` is not a block whose function's exit is cached.
+[[gnu::noinline]] scope_link* exit_by_walk(scope_link& at, std::uint64_t epoch) {
     const token_body* unit = unit_of(at);
-    const std::uint64_t epoch = rehang_epoch.load(std::memory_order_relaxed);
     work_lists* lists = work_lists::of_this_thread();
     if (!lists) throw std::bad_alloc();
     std::vector<closure*>& visited = lists->visited;
@@ -186,6 +186,17 @@ scope_link* exit_by_cache(scope_link& at) {
     return next;
 }
 
+// The exit of `at`'s unit (unit_exit). The walk is out of line, so that a
+// cached exit, the common case, costs no more than its test.
+inline scope_link* exit_by_cache(scope_link& at) {
+    const std::uint64_t epoch = rehang_epoch.load(std::memory_order_relaxed);
+    if (at.kind == scope_link::kind_t::block) {
+        const closure& owner = *static_cast<block_instance&>(at).owner;
+        if (owner.lookups.exit_epoch == epoch) return owner.lookups.exit;
+    }
+    return exit_by_walk(at, epoch);
+}
+
 // Whether a skip over empty copies can have passed over a slot of `block`:
 // it looks at the slots of a block on its path and of the blocks that block
 // is written in (holds_any), and a block is on a path only while something
@@ -210,6 +221,19 @@ bool may_be_skipped(const block_instance& block) {
 
 }  // namespace
 
+void inherit_exit(closure& copy) {
+    scope_link* home = copy.top.parent;
+    if (!home) return;
+    const token_body* unit = copy.top.code;
+    const std::uint64_t epoch = rehang_epoch.load(std::memory_order_relaxed);
+    // The walk exit_by_cache would take from the copy's top: its home, and
+    // on from there when the home belongs to the same code (a function
+    // passed down its own recursion), which fills the caches on the way so
+    // that the next copy's walk is one step.
+    copy.lookups.exit = unit_of(*home) == unit ? exit_by_cache(*home) : home;
+    copy.lookups.exit_epoch = epoch;
+}
+
 scope_link* unit_exit(scope_link& at) {
     scope_link* exit = exit_by_cache(at);
 #if VELK_CHECKED
@@ -218,10 +242,33 @@ scope_link* unit_exit(scope_link& at) {
     return exit;
 }
 
+namespace {
+
+// Shortcut 4 past a unit that cannot bind the name (a chain of copies of
+// the caller, for a function passed down a recursion): from `outward`, a
+// block of such a unit, the first block past its exit, when the site's
+// cache holds that block's candidates and the first of them is bound. Null
+// otherwise; the walk then does it all.
+inline value* find_past_exit(scope_link* outward, const name_site& site) {
+    if (!outward || outward->kind != scope_link::kind_t::block || site.outer.candidates.empty()) return nullptr;
+    auto* block = static_cast<block_instance*>(outward);
+    // The site's cache holds this block's candidates only if it can bind
+    // the name: then the walk answers from the cache at once.
+    if (site.outer.block == block->code->serial || block->owner->top.code->unit_may_bind(site.name)) return nullptr;
+    scope_link* exit = unit_exit(*block);
+    if (!exit || exit->kind != scope_link::kind_t::block) return nullptr;
+    auto* past = static_cast<block_instance*>(exit);
+    if (site.outer.block != past->code->serial) return nullptr;
+    const slot_address& first = site.outer.candidates.front();
+    block_instance* holder = past->owner->find_instance(first.block);
+    return holder && holder->slots[first.slot] ? &holder->slots[first.slot] : nullptr;
+}
+
+}  // namespace
+
 value* search_outward(scope_link* at, symbol name, const name_site* cache, root_scope& root) {
-    work_lists* lists = work_lists::of_this_thread();
-    if (!lists) throw std::bad_alloc();
-    std::vector<slot_address>& scratch = lists->scratch;
+    if (cache)
+        if (value* found = find_past_exit(at, *cache)) return found;
     while (at) {
 #ifdef VELK_FUZZING
         // Chains of scopes can grow with recursion (a copy made inside a
@@ -243,11 +290,14 @@ value* search_outward(scope_link* at, symbol name, const name_site* cache, root_
         case scope_link::kind_t::block: {
             auto* block = static_cast<block_instance*>(at);
             if (!block->owner->top.code->unit_may_bind(name)) {
+                // The site's cache then serves the first block past the
+                // exit: a function passed down a recursion looks its
+                // neighbours up through a chain of copies of its caller,
+                // and the block past that chain is the same at every level.
                 at = unit_exit(*block);
-                cache = nullptr;
                 break;
             }
-            const std::vector<slot_address>* candidates = &scratch;
+            const std::vector<slot_address>* candidates = nullptr;
             if (cache && cache->outer.block == block->code->serial) {
                 candidates = &cache->outer.candidates;
             } else if (cache) {
@@ -255,7 +305,10 @@ value* search_outward(scope_link* at, symbol name, const name_site* cache, root_
                 cache->outer.block = block->code->serial;
                 candidates = &cache->outer.candidates;
             } else {
-                collect_candidates(block->code, name, scratch);
+                work_lists* lists = work_lists::of_this_thread();
+                if (!lists) throw std::bad_alloc();
+                collect_candidates(block->code, name, lists->scratch);
+                candidates = &lists->scratch;
             }
             cache = nullptr;
             closure& owner = *block->owner;

@@ -19,13 +19,17 @@
 namespace velk::core {
 
 // Goes on from `at` (any scope) outward. `cache`, when given, is the site
-// whose one-entry cache serves the first block of another unit met.
+// whose one-entry cache serves the first block met that can bind the name.
 value* search_outward(scope_link* at, symbol name, const name_site* cache, root_scope& root);
 
 // The first scope met going outward from `at` (a block or a frame) that does
 // not belong to the same unit. No scope of that unit can bind a name outside
 // its unit_names, so a lookup of such a name can jump there.
 scope_link* unit_exit(scope_link& at);
+
+// Fills the exit cache of a copy just made, from its home (nodes/
+// lookup_cache.h: exact while rehang_epoch is unchanged).
+void inherit_exit(closure& copy);
 
 #if VELK_CHECKED
 // Recomputes the lookup of `name` from `scope` by the plain rule and aborts,

@@ -65,9 +65,10 @@ inline void note_slot_filled() { lookup_epoch.fetch_add(1, std::memory_order_rel
 // The caches a function value keeps for lookups passing through its scopes.
 struct function_lookup_cache {
     // The first scope outward from the function's blocks that belongs to
-    // another unit (unit_exit). Exact while rehang_epoch is unchanged: a
-    // call only puts frames of the same unit between a block and its
-    // parent, which changes no exit, and only a deleted scope changes one.
+    // another unit (unit_exit; a copy's is filled as it is made,
+    // inherit_exit). Exact while rehang_epoch is unchanged: a call only puts
+    // frames of the same unit between a block and its parent, which changes
+    // no exit, and only a deleted scope changes one.
     scope_link* exit = nullptr;
     std::uint64_t exit_epoch = 0;
     // The first scope outward from the function's home that is not a block
@@ -79,7 +80,8 @@ struct function_lookup_cache {
 };
 
 // The one-entry cache of a name site: the candidates computed for the last
-// block of another unit a lookup from the site went on into. Keyed by that
+// block of another unit a lookup from the site went on into, the first one
+// that can bind the name (past the exits of units that cannot). Keyed by that
 // block's serial, unique for ever (a new block at a freed address cannot
 // pass for the old one); exact with no epoch, since candidates depend only
 // on the code.
