@@ -439,15 +439,20 @@ fill_arguments : {
     }
     frame_record* entered = &record;
     if (frame_record* caller = tail_call::replaceable_caller(stack_, record)) [[unlikely]] {
-        // The caller is the innermost running call; its own caller becomes
-        // the one the callee was made in.
+        // The caller is the innermost running call.
         VELK_ASSERT(running_call_ == caller);
+        if (tail_call::reuse_caller_record(stack_, *caller, record)) {
+            scope = &caller->frame.running->top;
+            goto run_body;
+        }
+        // Its own caller becomes the one the callee was made in.
         running_call_ = caller->caller;
         entered = &tail_call::replace_caller(stack_, *caller, record);
     }
     entered->frame.enter();
     entered->begin_running(running_call_);
     scope = &entered->frame.running->top;
+run_body:
     body = scope->code;
     // A body of one statement: that statement is its last, entered with
     // the check, as run_block_statements enters it.

@@ -108,6 +108,40 @@ inline frame_record& replace_caller(frame_stack& stack, frame_record& caller, fr
     return *moved;
 }
 
+// The same in place, when the callee's frame has as many slots as the
+// caller's: the caller's record is kept for the callee, which is what
+// rebuilding the callee's in its place would give (the same place, and
+// once entered the same parent and run_head). Its slots take the callee's
+// arguments (the old values deleted first), its call and scope become the
+// callee's, and the callee's record goes; one reference to the function is
+// kept. For the caller's own function value the frame stays entered as it
+// is; for another, it leaves and enters again with the callee's function.
+// The count of calls a backtrace keeps in the record is cleared, to be
+// worked out again for the new call. False, with nothing done, when the
+// slots differ in number.
+VELK_HOT_INLINE inline bool reuse_caller_record(frame_stack& stack, frame_record& caller, frame_record& record) {
+    const std::size_t slot_count = slot_count_of(caller.frame);
+    if (slot_count_of(record.frame) != slot_count) return false;
+    closure& function = *record.frame.running;
+    call_frame& frame = caller.frame;
+    value* slots = frame.slots;
+    value* from = record.frame.slots;
+    for (std::size_t i = 0; i < slot_count; ++i) slots[i] = std::move(from[i]);
+    caller.call = record.call;
+    caller.scope = record.scope;
+    caller.tag.progress = 0;
+    VELK_ASSERT(frame.running->shared_count >= 2 && function.shared_count >= 2);
+    --frame.running->shared_count;
+    if (frame.running != &function) {
+        frame.leave();
+        frame.running = &function;
+        frame.run_head = &frame;
+        frame.enter();
+    }
+    stack.pop(frame_record::bytes(slot_count));
+    return true;
+}
+
 }  // namespace tail_call
 
 }  // namespace velk::core
