@@ -379,7 +379,7 @@ fill_arguments : {
         goto give;
     }
     frame_record* entered = &record;
-    if (frame_record* caller = tail_call::replaceable_caller(stack_, record, host_functions_.empty())) [[unlikely]]
+    if (frame_record* caller = tail_call::replaceable_caller(stack_, record, host_functions_)) [[unlikely]]
         entered = &tail_call::replace_caller(stack_, *caller, record);
     entered->frame.enter();
     entered->tag.kind = kind_running_call;
