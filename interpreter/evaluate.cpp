@@ -438,7 +438,7 @@ fill_arguments : {
         goto give;
     }
     frame_record* entered = &record;
-    if (frame_record* caller = tail_call::replaceable_caller(stack_, record)) [[unlikely]] {
+    if (frame_record* caller = tail_call::replaceable_caller(stack_, record, host_functions_)) [[unlikely]] {
         // The caller is the innermost running call.
         VELK_ASSERT(running_call_ == caller);
         if (tail_call::reuse_caller_record(stack_, *caller, record)) {

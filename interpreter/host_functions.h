@@ -24,6 +24,7 @@ public:
 
     // Keeps `function` and returns the built-in id that stands for it.
     std::uint32_t add(velk::host_function function);
+    bool empty() const noexcept { return functions_.empty(); }
 
     // Calls the function of `id` with a call's evaluated arguments and
     // returns its result as a core value (a function value is copied to hang

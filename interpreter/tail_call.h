@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "interpreter/activation_records.h"
+#include "interpreter/host_functions.h"
 #include "nodes/closure.h"
 #include "runtime/frame_stack.h"
 #include "runtime/hot_path.h"
@@ -42,8 +43,15 @@ inline std::byte* start_of(frame_record& record) { return reinterpret_cast<std::
 //   function value, its new frame becomes that newest frame and binds the
 //   same names, so what hangs there finds what it found before; otherwise
 //   the top block would go back to its home and those lookups would miss
-//   the caller's parameters.
-inline bool can_leave_early(const call_frame& caller, const closure& callee) {
+//   the caller's parameters;
+// - and, unless the callee is that same function value, no call of the
+//   caller's function can leave a function value hanging from its blocks
+//   (token_fndef::may_leave_functions), and no host function can make one
+//   there (`hosts` is empty): the callee may call that function again, and
+//   what such a call leaves behind would look names up through the frame
+//   left early (its parameters), or, once the function value is deleted
+//   (its frame no longer holds it), past its blocks' bindings.
+inline bool can_leave_early(const call_frame& caller, const closure& callee, const host_function_registry& hosts) {
     const closure& function = *caller.running;
     if (function.shared_count < 2) return false;
     // Nothing but the function's top block has a frame as its parent, and
@@ -53,6 +61,7 @@ inline bool can_leave_early(const call_frame& caller, const closure& callee) {
     for (std::size_t i = 0; i < slot_count; ++i)
         if (caller.slots[i].is_function()) return false;
     if (&callee == &function) return true;
+    if (function.function_definition().may_leave_functions || !hosts.empty()) return false;
     if (function.top.first_hanging) return false;
     if (function.nested) {
         const std::uint32_t blocks = function.top.code->unit_size;
@@ -65,13 +74,15 @@ inline bool can_leave_early(const call_frame& caller, const closure& callee) {
 }
 
 // The caller whose frame `record` (the top record, arguments done, body
-// not begun) can replace, or null.
-VELK_HOT_INLINE inline frame_record* replaceable_caller(frame_stack& stack, frame_record& record) {
+// not begun) can replace, or null. `hosts`: the interpreter's host
+// functions.
+VELK_HOT_INLINE inline frame_record* replaceable_caller(frame_stack& stack, frame_record& record,
+                                                        const host_function_registry& hosts) {
     std::byte* start = start_of(record);
     if (!stack.has_record_below(start)) return nullptr;
     if ((reinterpret_cast<const record_tag*>(start) - 1)->kind != kind_running_call) return nullptr;
     auto* caller = reinterpret_cast<frame_record*>(start - sizeof(frame_record));
-    return can_leave_early(caller->frame, *record.frame.running) ? caller : nullptr;
+    return can_leave_early(caller->frame, *record.frame.running, hosts) ? caller : nullptr;
 }
 
 // Ends the caller's call as its return would (its function's block put

@@ -35,6 +35,14 @@ public:
     // that resolving and looking up names stays linear in the text however
     // long the parameter list is.
     std::unique_ptr<std::unordered_map<symbol, std::uint32_t>> frame_index;
+    // Whether a call of it can leave a function value hanging from one of
+    // its blocks once it has returned: its unit holds a definition (bound,
+    // the value hangs where it was bound), or a variable reference whose
+    // copy can be the call's value (the last statement, through nested
+    // blocks and the block arguments of a last call, which "if" runs in
+    // place). Such a value looks names up through the function's top block
+    // and so through the frame of any of its calls still running.
+    bool may_leave_functions = false;
 
     // The slot of `name` in a call frame, or -1.
     int frame_slot_of(symbol name) const {

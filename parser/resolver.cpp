@@ -47,8 +47,8 @@ private:
     struct unit {
         std::uint32_t id;
         std::uint32_t next_index;
-        const token_fndef* definition;  // null for the script
-        std::vector<symbol> names;      // every name the unit binds
+        token_fndef* definition;    // null for the script
+        std::vector<symbol> names;  // every name the unit binds
     };
     struct binder {
         std::uint32_t unit_id;
@@ -66,7 +66,7 @@ private:
     // recursive walk, so it is always the newest.
     unit& current() { return units_.back(); }
 
-    void begin_unit(token_body& top, const token_fndef* definition) {
+    void begin_unit(token_body& top, token_fndef* definition) {
         units_.push_back({++unit_count_, 1, definition, definition ? definition->frame_names : std::vector<symbol>()});
         top.enclosing = nullptr;
         top.unit_index = 0;
@@ -190,11 +190,34 @@ private:
 
     void resolve_assignment(token_assign& assignment) {
         resolve_site(assignment.site, assignment.target_name, current());
-        if (assignment.source_node && assignment.source_node->kind_code == KIND_FNDEF)
+        if (assignment.source_node && assignment.source_node->kind_code == KIND_FNDEF) {
+            if (token_fndef* outer = current().definition) outer->may_leave_functions = true;
             resolve_definition(static_cast<token_fndef&>(*assignment.source_node));
+        }
+    }
+
+    // Whether a reference can give a call of `definition` its value: the
+    // last statement of its block, of a block there, or of a block argument
+    // of a call there (the branches of "if"), is one. Walked with a list,
+    // as everything here is.
+    static bool reference_can_be_result(const token_fndef& definition) {
+        std::vector<const token_body*> blocks{definition.block.get()};
+        while (!blocks.empty()) {
+            const token_body& block = *blocks.back();
+            blocks.pop_back();
+            if (block.statements.empty()) continue;
+            const CVelkToken& last = *block.statements[block.statements.size() - 1];
+            if (last.kind_code == KIND_VARNAME) return true;
+            if (last.kind_code == KIND_BODY) blocks.push_back(&static_cast<const token_body&>(last));
+            if (last.kind_code == KIND_FNCALL)
+                for (const node_ptr& argument : static_cast<const token_fncall&>(last).arguments)
+                    if (argument->kind_code == KIND_BODY) blocks.push_back(&static_cast<const token_body&>(*argument));
+        }
+        return false;
     }
 
     void resolve_definition(token_fndef& definition) {
+        definition.may_leave_functions = reference_can_be_result(definition);
         definition.frame_names.clear();
         definition.param_slots.clear();
         definition.frame_index.reset();

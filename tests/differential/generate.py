@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Prints one random velk program, determined by the seed: generate.py SEED.
 (generate.py --batch FIRST COUNT DIR writes DIR/SEED.vlk for COUNT seeds;
-generate.py --features FIRST COUNT tells how many of them use each construct.)
+generate.py --features FIRST COUNT tells how many of them use each construct;
+--tail before the others takes the programs of tail_programs.py instead.)
 
 The programs are small and always terminate. They lean on the rules that a
 faster core is most likely to get wrong: scopes that keep their names, names
@@ -1191,6 +1192,12 @@ def feature_table(first, count):
 
 def main():
     args = sys.argv[1:]
+    global program_bytes
+    if args and args[0] == "--tail":
+        # The programs of tail_programs.py instead, dense in tail calls.
+        import tail_programs
+        program_bytes = tail_programs.program_bytes
+        args = args[1:]
     if len(args) == 1 and args[0].isdigit():
         sys.stdout.buffer.write(program_bytes(int(args[0])))
         return 0
@@ -1205,8 +1212,8 @@ def main():
         # --features FIRST COUNT: which constructs those programs contain.
         sys.stdout.write(feature_table(int(args[1]), int(args[2])))
         return 0
-    sys.stderr.write("usage: generate.py SEED\n"
-                     "       generate.py --batch FIRST COUNT DIR\n"
+    sys.stderr.write("usage: generate.py [--tail] SEED\n"
+                     "       generate.py [--tail] --batch FIRST COUNT DIR\n"
                      "       generate.py --features FIRST COUNT\n")
     return 2
 

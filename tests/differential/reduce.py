@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Shrinks a generated program on which two velk binaries disagree.
 
-    reduce.py REFERENCE_VELK NEW_VELK SEED
+    reduce.py [--tail] REFERENCE_VELK NEW_VELK SEED
 
 Takes the top-level statements of the program generate.py makes for SEED,
 drops as many of them as it can while the two binaries still disagree (on
 standard output, standard error or exit status), and prints what is left.
+With --tail, the program is the one generate.py --tail makes.
 Any subset of the statements still terminates: every statement keeps, on its
 own, the rules that generate.py relies on. Progress goes to standard error.
 """
@@ -18,6 +19,7 @@ import tempfile
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generate  # noqa: E402
+import tail_programs  # noqa: E402
 
 TIMEOUT = float(os.environ.get("VELK_DIFF_TIMEOUT", "5"))
 
@@ -82,12 +84,20 @@ def reduce(items, disagree):
 
 
 def main():
-    if len(sys.argv) != 4 or not sys.argv[3].isdigit():
-        sys.stderr.write("usage: reduce.py REFERENCE_VELK NEW_VELK SEED\n")
+    args = sys.argv[1:]
+    tail = bool(args) and args[0] == "--tail"
+    if tail:
+        args = args[1:]
+    if len(args) != 3 or not args[2].isdigit():
+        sys.stderr.write("usage: reduce.py [--tail] REFERENCE_VELK NEW_VELK SEED\n")
         return 2
-    reference, candidate, seed = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), int(sys.argv[3])
-    original = generate.program_bytes(seed)
-    statements = generate.Gen(seed).statements()
+    reference, candidate, seed = os.path.abspath(args[0]), os.path.abspath(args[1]), int(args[2])
+    if tail:
+        original = tail_programs.program_bytes(seed)
+        statements = tail_programs.TailGen(seed).statements()
+    else:
+        original = generate.program_bytes(seed)
+        statements = generate.Gen(seed).statements()
     oracle = Oracle(reference, candidate, b"\r\n" in original)
     with open(os.path.join(oracle.directory, "program.vlk"), "wb") as out:
         out.write(original)

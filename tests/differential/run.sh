@@ -4,14 +4,20 @@
 #   run.sh REFERENCE_VELK NEW_VELK COUNT [FIRST_SEED]
 # Programs come from generate.py with seeds FIRST_SEED (default 1) onward.
 # A program the reference does not finish within the time limit is skipped
-# (and counted). On mismatches it prints, for the first few, the seed, where
-# the program was kept and a unified diff of what differs, and exits 1.
+# (and counted). A program on which the reference ran out of stack (its last
+# line "Fatal error: stack overflow") while the new binary still ran at the
+# time limit is an endless recursion of tail calls, which the new core runs
+# like a loop: it is counted apart (endless), not as a mismatch. On
+# mismatches it prints, for the first few, the seed, where the program was
+# kept and a unified diff of what differs, and exits 1.
 # Environment:
 #   VELK_DIFF_TIMEOUT    seconds allowed per run (default 5)
 #   VELK_DIFF_JOBS       programs run at once (default: nproc)
 #   VELK_DIFF_REPORT     mismatches reported in full (default 3)
 #   VELK_DIFF_MEMORY_KB  address-space limit per run, 0 for none (default 4 GiB)
 #   VELK_DIFF_KEEP       directory for failing programs (default: a new temp dir)
+#   VELK_DIFF_PROGRAMS   which programs: "general" (default) or "tail", the
+#                        programs dense in tail calls (generate.py --tail)
 set -u
 
 if [ $# -lt 3 ] || [ $# -gt 4 ]; then
@@ -39,6 +45,11 @@ timeout_s=${VELK_DIFF_TIMEOUT:-5}
 jobs=${VELK_DIFF_JOBS:-$(nproc)}
 report=${VELK_DIFF_REPORT:-3}
 memory_kb=${VELK_DIFF_MEMORY_KB:-4194304}
+case "${VELK_DIFF_PROGRAMS:-general}" in
+    general) programs=() ;;
+    tail) programs=(--tail) ;;
+    *) echo "$0: VELK_DIFF_PROGRAMS is general or tail" >&2; exit 2 ;;
+esac
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velk-differential.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -51,7 +62,7 @@ per=$(( (count + chunks - 1) / chunks ))
 pids=()
 for (( start = first; start < first + count; start += per )); do
     n=$(( first + count - start < per ? first + count - start : per ))
-    python3 "$here/generate.py" --batch "$start" "$n" "$work/programs" &
+    python3 "$here/generate.py" "${programs[@]}" --batch "$start" "$n" "$work/programs" &
     pids+=($!)
 done
 generated=true
@@ -63,7 +74,8 @@ if ! $generated; then
     exit 2
 fi
 
-# One program, both binaries. Prints "ok SEED", "skip SEED" or "fail SEED".
+# One program, both binaries. Prints "ok SEED", "skip SEED", "endless SEED"
+# or "fail SEED".
 run_one() {
     local seed=$1 dir="$work/runs/$1" side binary status
     mkdir "$dir"
@@ -85,7 +97,12 @@ run_one() {
             return
         fi
     done
-    if cmp -s "$dir/reference/stdout" "$dir/candidate/stdout" &&
+    if [ "$(cat "$dir/reference/status")" -eq 1 ] &&
+        [ "$(tail -n 1 "$dir/reference/stderr")" = "Fatal error: stack overflow" ] &&
+        { [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; }; then
+        echo "endless $seed"
+        rm -rf "$dir"
+    elif cmp -s "$dir/reference/stdout" "$dir/candidate/stdout" &&
         cmp -s "$dir/reference/stderr" "$dir/candidate/stderr" &&
         cmp -s "$dir/reference/status" "$dir/candidate/status"; then
         echo "ok $seed"
@@ -101,9 +118,10 @@ seq "$first" $(( first + count - 1 )) | xargs -P "$jobs" -n 1 bash -c 'run_one "
 
 ran=$(grep -c '^ok \|^fail ' "$work/results")
 skipped=$(grep -c '^skip ' "$work/results")
+endless=$(grep -c '^endless ' "$work/results")
 failed_seeds=$(sed -n 's/^fail //p' "$work/results" | sort -n)
 failed=$(printf '%s' "$failed_seeds" | grep -c .)
-missing=$(( count - ran - skipped ))
+missing=$(( count - ran - skipped - endless ))
 
 if [ "$failed" -gt 0 ]; then
     keep=${VELK_DIFF_KEEP:-$(mktemp -d "${TMPDIR:-/tmp}/velk-differential-failures.XXXXXX")}
@@ -120,8 +138,8 @@ if [ "$failed" -gt 0 ]; then
         [ "$shown" -ge "$report" ] && continue
         shown=$(( shown + 1 ))
         echo "== mismatch: seed $seed, program $keep/$seed.vlk"
-        echo "   (regenerate it: python3 $here/generate.py $seed;" \
-             "shrink it: python3 $here/reduce.py $reference $candidate $seed)"
+        echo "   (regenerate it: python3 $here/generate.py ${programs[*]} $seed;" \
+             "shrink it: python3 $here/reduce.py ${programs[*]} $reference $candidate $seed)"
         case "$(cat "$dir/candidate/status")" in
             124 | 137) echo "   (the new binary did not finish within $timeout_s s)" ;;
         esac
@@ -136,7 +154,8 @@ if [ "$failed" -gt 0 ]; then
     [ "$failed" -gt "$shown" ] && echo "== ... and $(( failed - shown )) more; all kept in $keep"
 fi
 
-echo "differential: $ran programs run, $skipped skipped (the reference timed out), $failed mismatched (seeds $first to $(( first + count - 1 )))"
+echo "differential: $ran programs run, $skipped skipped (the reference timed out), $endless endless" \
+     "(a tail recursion the reference ran out of stack on), $failed mismatched (seeds $first to $(( first + count - 1 )))"
 if [ "$missing" -ne 0 ]; then
     echo "$0: $missing programs gave no result" >&2
     exit 2

@@ -409,6 +409,19 @@ TEST_F(EmbeddingTest, AFunctionValueGoesToTheHostAndBack) {
     EXPECT_EQ(kept[0].text(), "[ n, ]{ { mathadd( $n, $base, ); }}");
 }
 
+// A host function's result is copied to hang from the block that called
+// it, so a call of `f` can leave a copy behind that looks `n` up through
+// f's block: `f`'s first call, which `relay` calls again, keeps its frame
+// (n = 7) although it calls `relay` last.
+TEST_F(EmbeddingTest, ACopyAHostFunctionReturnsSeesTheFrameOfItsCaller) {
+    interpreter.define("same", [](std::span<const velk::value> arguments) { return arguments[0]; });
+    velk::run_result result = interpreter.run(
+        "show = [ ]{ n } run = [p]{ p() } f = [n]{ if(n, { relay() }, { same(show) }) } relay = [ ]{ run(f(0)) } "
+        "f(7)");
+    EXPECT_EQ(diagnostics.str(), "");
+    EXPECT_EQ(result.value_text, "7");
+}
+
 // A host function that defines others while it runs is not moved from under
 // itself. This one is small enough to live inside its std::function, and
 // reads what it captured after each definition (the sanitizer builds catch
