@@ -52,7 +52,7 @@ const SLOW_SCRIPT = `count = [n]{ puts("line ", n) if(n, { count(mathsub(n, 1)) 
 count(199)
 ${SLOW_FIB}`;
 const SLOW_OUTPUT = Array.from({ length: 200 }, (_, index) => `line ${199 - index}\n`).join('');
-const RUNAWAY_SCRIPT = 'f = [n]{ f(mathadd(n, 1)) } f(0)';
+const RUNAWAY_SCRIPT = 'f = [n]{ mathadd(f(mathadd(n, 1)), 1) } f(0)';
 const AGAIN_SCRIPT = 'puts("again")';
 const AGAIN = { stdout: 'again\n', stderr: '', value: '1' };
 
@@ -479,7 +479,7 @@ const floodCases = [
   },
   {
     name: 'errors of a runaway recursion',
-    code: 'f = [n]{ nope f(n) } f(0)',
+    code: 'f = [n]{ nope mathadd(f(n), 1) } f(0)',
     fatal: 'Fatal error: stack overflow\n',
   },
 ];
@@ -633,6 +633,17 @@ check('the time limit ends a long run after 5 s, and the next run works', async 
   assert.equal(shown.stdout, SLOW_OUTPUT);
   assert.equal(shown.value, '');
   assert.equal(await state(page), 'done');
+  await run(page, AGAIN_SCRIPT);
+  assert.deepEqual(await outputs(page), AGAIN);
+});
+
+// A recursion whose call is its last act takes no room: one that never
+// ends runs like an endless loop, until the time limit, as velk runs it.
+check('an endless tail recursion runs until the time limit, and the next run works', async () => {
+  const page = await sharedPage();
+  const result = await run(page, 'puts("before") f = [ ]{ f() } f()');
+  assert.equal(result.stopped, 'time_limit');
+  assert.deepEqual(await outputs(page), { stdout: 'before\n', stderr: 'Fatal error: time limit exceeded\n', value: '' });
   await run(page, AGAIN_SCRIPT);
   assert.deepEqual(await outputs(page), AGAIN);
 });
@@ -899,11 +910,11 @@ check('a diagnostic shows its backtrace below it, and #stderr stays what velk wr
   assert.ok(box.height > (await lines.nth(3).boundingBox()).height, 'the backtrace takes lines of its own');
   mkdirSync(dirname(screenshotPath), { recursive: true });
   await page.screenshot({ path: join(dirname(screenshotPath), 'playground-backtrace.png') });
-  await run(page, 'f = [n]{ f(n) }\nf(1)\n');
+  await run(page, 'f = [n]{ mathadd(f(n), 1) }\nf(1)\n');
   const fatal = await lines.evaluateAll((all) => all.map((line) => [line.textContent, line.dataset.trace]));
   assert.equal(fatal.length, 1);
   assert.equal(fatal[0][0], 'Fatal error: stack overflow\n');
-  assert.match(fatal[0][1], /^  in f \(1:10\)\n  in f \(1:10\)\n  \.\.\. [\d,]+ more calls of f\n  in f \(2:1\)\n$/);
+  assert.match(fatal[0][1], /^  in f \(1:18\)\n  in f \(1:18\)\n  \.\.\. [\d,]+ more calls of f\n  in f \(2:1\)\n$/);
 });
 
 check('the script is kept across reloads; a link opens its own script and, once edited, leaves the address bar', async () => {
