@@ -53,6 +53,12 @@ struct frame_record {
         : frame(how, function, slots), call(written), scope(caller), tag(progress) {}
     // The slots below the record and the record itself.
     static std::size_t bytes(std::size_t slot_count) { return slot_count * sizeof(value) + sizeof(frame_record); }
+    // The number of its slots, from where they begin (they end at the record).
+    std::size_t slot_count() const {
+        const auto count = static_cast<std::size_t>(reinterpret_cast<const value*>(this) - frame.slots);
+        VELK_ASSERT(count == frame.running->function_definition().frame_names.size());
+        return count;
+    }
 
     // When the body begins: linked to the running call it was made in (the
     // interpreter's innermost, `innermost`), and made the innermost. The

@@ -174,9 +174,7 @@ VELK_HOT_INLINE inline value CVelkInterpreter::arithmetic(std::uint32_t id, valu
 VELK_HOT_INLINE inline void CVelkInterpreter::pop_frame() {
     auto& record = top_record<frame_record>(stack_);
     value* slots = record.frame.slots;
-    // The slots lie just below the record (activation_records.h).
-    const auto slot_count = static_cast<std::size_t>(reinterpret_cast<value*>(&record) - slots);
-    VELK_ASSERT(slot_count == record.frame.running->function_definition().frame_names.size());
+    const std::size_t slot_count = record.slot_count();
     record.~frame_record();
     delete_values(slots, slot_count);
     stack_.pop(frame_record::bytes(slot_count));

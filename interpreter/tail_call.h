@@ -21,10 +21,6 @@ namespace velk::core {
 
 namespace tail_call {
 
-inline std::size_t slot_count_of(const call_frame& frame) {
-    return frame.running->function_definition().frame_names.size();
-}
-
 // Where the memory of a frame record begins: its slots lie below it.
 inline std::byte* start_of(frame_record& record) { return reinterpret_cast<std::byte*>(record.frame.slots); }
 
@@ -51,13 +47,14 @@ inline std::byte* start_of(frame_record& record) { return reinterpret_cast<std::
 //   what such a call leaves behind would look names up through the frame
 //   left early (its parameters), or, once the function value is deleted
 //   (its frame no longer holds it), past its blocks' bindings.
-inline bool can_leave_early(const call_frame& caller, const closure& callee, const host_function_registry& hosts) {
+inline bool can_leave_early(const frame_record& record, const closure& callee, const host_function_registry& hosts) {
+    const call_frame& caller = record.frame;
     const closure& function = *caller.running;
     if (function.shared_count < 2) return false;
     // Nothing but the function's top block has a frame as its parent, and
     // the caller's frame is the newest of its function.
     VELK_ASSERT(function.top.parent == &caller);
-    const std::size_t slot_count = slot_count_of(caller);
+    const std::size_t slot_count = record.slot_count();
     for (std::size_t i = 0; i < slot_count; ++i)
         if (caller.slots[i].is_function()) return false;
     if (&callee == &function) return true;
@@ -82,7 +79,7 @@ VELK_HOT_INLINE inline frame_record* replaceable_caller(frame_stack& stack, fram
     if (!stack.has_record_below(start)) return nullptr;
     if ((reinterpret_cast<const record_tag*>(start) - 1)->kind != kind_running_call) return nullptr;
     auto* caller = reinterpret_cast<frame_record*>(start - sizeof(frame_record));
-    return can_leave_early(caller->frame, *record.frame.running, hosts) ? caller : nullptr;
+    return can_leave_early(*caller, *record.frame.running, hosts) ? caller : nullptr;
 }
 
 // Ends the caller's call as its return would (its function's block put
@@ -91,7 +88,7 @@ VELK_HOT_INLINE inline frame_record* replaceable_caller(frame_stack& stack, fram
 // its new place.
 inline frame_record& replace_caller(frame_stack& stack, frame_record& caller, frame_record& record) {
     std::byte* to = start_of(caller);
-    const std::size_t caller_slots = slot_count_of(caller.frame);
+    const std::size_t caller_slots = caller.slot_count();
     const std::size_t freed = frame_record::bytes(caller_slots);
     caller.frame.leave();
     caller.~frame_record();
@@ -109,7 +106,7 @@ inline frame_record& replace_caller(frame_stack& stack, frame_record& caller, fr
     const token_fncall* call = record.call;
     block_instance* scope = record.scope;
     const record_tag tag = record.tag;
-    const std::size_t callee_slots = slot_count_of(record.frame);
+    const std::size_t callee_slots = record.slot_count();
     value* from = record.frame.slots;
     auto* slots = reinterpret_cast<value*>(to);
     for (std::size_t i = 0; i < callee_slots; ++i) new (&slots[i]) value(std::move(from[i]));
@@ -131,8 +128,8 @@ inline frame_record& replace_caller(frame_stack& stack, frame_record& caller, fr
 // worked out again for the new call. False, with nothing done, when the
 // slots differ in number.
 VELK_HOT_INLINE inline bool reuse_caller_record(frame_stack& stack, frame_record& caller, frame_record& record) {
-    const std::size_t slot_count = slot_count_of(caller.frame);
-    if (slot_count_of(record.frame) != slot_count) return false;
+    const std::size_t slot_count = caller.slot_count();
+    if (record.slot_count() != slot_count) return false;
     closure& function = *record.frame.running;
     call_frame& frame = caller.frame;
     value* slots = frame.slots;

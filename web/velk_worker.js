@@ -159,6 +159,17 @@ var Module;
     },
   };
 
+  // A script's text in UTF-8, copied into the module's memory (at least a
+  // byte is taken, so that an empty script has an address too); the caller
+  // frees `address`.
+  function copyIn(code) {
+    const source = new TextEncoder().encode(code);
+    const exports = instance.exports;
+    const address = exports.malloc(Math.max(source.length, 1));
+    new Uint8Array(exports.memory.buffer).set(source, address);
+    return { address, length: source.length };
+  }
+
   // The engine compiles the module quickly at first, and better only once a
   // function has run a while; a run is one call of the evaluator's loop,
   // which keeps the code it was entered with. So a short recursion is run
@@ -170,14 +181,12 @@ var Module;
   const WARM_UP = 'w = [n]{ if(mathsub(n, 1), { if(mathsub(n, 2), { mathadd(w(mathsub(n, 1)), w(mathsub(n, 2))) }, { 1 }) }, { 1 }) }\n'
     + 'puts("warm ", w(20))\n';
   function warmUp() {
-    const source = new TextEncoder().encode(WARM_UP);
     const exports = instance.exports;
-    const address = exports.malloc(source.length);
-    new Uint8Array(exports.memory.buffer).set(source, address);
+    const { address, length } = copyIn(WARM_UP);
     warming = true;
     let failure = null;
     try {
-      if (exports.velk_web_run(address, source.length) !== 0) failure = 'the warm-up run stopped';
+      if (exports.velk_web_run(address, length) !== 0) failure = 'the warm-up run stopped';
       exports.free(address);
     } catch (error) {
       failure = String(error && error.message || error);
@@ -205,16 +214,14 @@ var Module;
     diagnosticLines = 0;
     diagnosticsTruncated = false;
     lastDiagnosticPosted = false;
-    const source = new TextEncoder().encode(code);
     const exports = instance.exports;
-    const address = exports.malloc(Math.max(source.length, 1));
-    new Uint8Array(exports.memory.buffer).set(source, address);
+    const { address, length } = copyIn(code);
     const started = performance.now();
     let stopped = 'none';
     let value = null;
     let restart = false;
     try {
-      const reason = exports.velk_web_run(address, source.length);
+      const reason = exports.velk_web_run(address, length);
       stopped = STOP_REASONS[reason] || 'none';
       if (stopped === 'none') {
         const text = exports.velk_web_value();
@@ -251,14 +258,12 @@ var Module;
     diagnosticLines = 0;
     diagnosticsTruncated = false;
     lastDiagnosticPosted = false;
-    const source = new TextEncoder().encode(code);
     const exports = instance.exports;
-    const address = exports.malloc(Math.max(source.length, 1));
-    new Uint8Array(exports.memory.buffer).set(source, address);
+    const { address, length } = copyIn(code);
     let text = null;
     let restart = false;
     try {
-      if (exports.velk_web_format(address, source.length)) {
+      if (exports.velk_web_format(address, length)) {
         const formatted = exports.velk_web_formatted();
         const size = exports.velk_web_formatted_size();
         text = new TextDecoder().decode(new Uint8Array(exports.memory.buffer, formatted, size));
