@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "nodes/call_frame.h"
+#include "nodes/compiled_form.h"
 #include "runtime/frame_stack.h"
 
 namespace velk::core {
@@ -25,6 +26,12 @@ enum record_kind : std::uint32_t {
     kind_first_operand,         // first_operand_record
     kind_second_operand,        // second_operand_record
     kind_arguments_of_builtin,  // builtin_record
+    // The same two for a call made by compiled code: a frame whose
+    // arguments are being evaluated there, and a running call whose body is
+    // compiled. A value given to either goes to the compiled code of the
+    // innermost running call (its `resume`).
+    kind_compiled_arguments,  // frame_record
+    kind_compiled_call,       // frame_record
 };
 
 struct base_record {
@@ -43,8 +50,9 @@ struct block_record {
 // and once the body runs, the number of calls running, this one included,
 // or 0 until a backtrace has counted them.
 struct frame_record {
-    frame_record(closure& function, value* slots, const token_fncall* written, block_instance* caller)
-        : frame(function, slots), call(written), scope(caller), tag{0, kind_arguments_of_call} {}
+    frame_record(closure& function, value* slots, const token_fncall* written, block_instance* caller,
+                 record_kind kind = kind_arguments_of_call)
+        : frame(function, slots), call(written), scope(caller), tag{0, kind} {}
     // A record rebuilt at another place before its body begins, taking over
     // the reference to `function` of the one it replaces (call_frame's
     // relocation; a tail call).
@@ -56,7 +64,7 @@ struct frame_record {
     // The number of its slots, from where they begin (they end at the record).
     std::size_t slot_count() const {
         const auto count = static_cast<std::size_t>(reinterpret_cast<const value*>(this) - frame.slots);
-        VELK_ASSERT(count == frame.running->function_definition().frame_names.size());
+        VELK_ASSERT(count == frame.running->function_definition().frame_slot_count);
         return count;
     }
 
@@ -65,9 +73,9 @@ struct frame_record {
     // count of calls and the start of the run stay to be worked out by the
     // first backtrace that needs them (interpreter/backtrace.cpp): on the
     // call path this costs two stores.
-    VELK_HOT_INLINE void begin_running(frame_record*& innermost) {
+    VELK_HOT_INLINE void begin_running(frame_record*& innermost, record_kind kind = kind_running_call) {
         caller = innermost;
-        tag = record_tag{0, kind_running_call};
+        tag = record_tag{0, kind};
         innermost = this;
     }
     std::uint32_t depth() const { return tag.progress; }
@@ -81,6 +89,9 @@ struct frame_record {
     // one, if its caller was not).
     frame_record* caller = nullptr;
     frame_record* run_start = nullptr;
+    // While a compiled body waits for a value (of a call it made, or of a
+    // part evaluated the general way): the instruction that takes it.
+    const instruction* resume = nullptr;
     record_tag tag;
 };
 

@@ -20,6 +20,7 @@
 #include "builtins/if.h"
 #include "builtins/math.h"
 #include "interpreter/activation_records.h"
+#include "interpreter/compiler.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/tail_call.h"
 #include "nodes/leaf_tokens.h"
@@ -66,6 +67,8 @@ VELK_HOT_INLINE inline bool is_leaf(const CVelkToken& node) {
 // memset.
 VELK_HOT_INLINE inline void make_empty_values(value* values, std::size_t count) {
     switch (count) {
+    case 4: new (&values[3]) value(); [[fallthrough]];
+    case 3: new (&values[2]) value(); [[fallthrough]];
     case 2: new (&values[1]) value(); [[fallthrough]];
     case 1: new (&values[0]) value(); [[fallthrough]];
     case 0: return;
@@ -81,6 +84,19 @@ VELK_HOT_INLINE inline bool is_arithmetic(std::uint32_t id) {
 
 VELK_HOT_INLINE inline bool is_arithmetic_pair(std::uint32_t id, const token_fncall& call) {
     return is_arithmetic(id) && call.arguments.size() == 2;
+}
+
+// An operand of a compiled call of leaves known to be an integer: a literal,
+// or a parameter's register holding one.
+VELK_HOT_INLINE inline bool shaped_integer([[maybe_unused]] const instruction& in, instruction::shape shape,
+                                           std::int32_t operand, const value* registers, std::int32_t& number) {
+    if (shape == instruction::shape::literal) {
+        number = operand;
+        return true;
+    }
+    if (shape != instruction::shape::parameter || !registers[operand].is_integer()) return false;
+    number = registers[operand].as_integer();
+    return true;
 }
 }  // namespace
 
@@ -170,14 +186,62 @@ VELK_HOT_INLINE inline value CVelkInterpreter::arithmetic(std::uint32_t id, valu
 
 // Takes a frame record off the stack: the frame first (it puts back what
 // hangs from it if the call was left early, and drops its function), then
-// its parameters.
+// the registers of a compiled body, then its parameters, in the order of a
+// list of them.
 VELK_HOT_INLINE inline void CVelkInterpreter::pop_frame() {
     auto& record = top_record<frame_record>(stack_);
     value* slots = record.frame.slots;
     const std::size_t slot_count = record.slot_count();
+    if (slot_count <= builtin_record::inline_values) {
+        // Registers, then up to two parameters, from the last.
+        record.~frame_record();
+        delete_values(slots, slot_count);
+        stack_.pop(frame_record::bytes(slot_count));
+        return;
+    }
+    const std::size_t parameters = record.frame.running->function_definition().frame_names.size();
     record.~frame_record();
-    delete_values(slots, slot_count);
+    for (std::size_t i = parameters; i < slot_count; ++i) slots[i].~value();
+    delete_values(slots, parameters);
     stack_.pop(frame_record::bytes(slot_count));
+}
+
+// The slots of the frame on top, whose arguments compiled code evaluates,
+// and where each argument goes among them.
+VELK_HOT_INLINE inline void CVelkInterpreter::point_at_arguments(value*& slots, const std::uint32_t*& map) {
+    auto& pending = top_record<frame_record>(stack_);
+    slots = pending.frame.slots;
+    map = pending.frame.running->function_definition().param_slots.data();
+}
+
+// The truth of a value, which is taken (deleted) by the test.
+[[gnu::noinline]] static bool take_truth(value& tested) {
+    const value taken = std::move(tested);
+    return taken.is_integer() ? taken.as_integer() != 0 : is_true(taken);
+}
+
+// The truth of a literal or a reference as a condition.
+[[gnu::noinline]] bool CVelkInterpreter::leaf_is_true(const CVelkToken& leaf, block_instance& scope) {
+    value known;
+    leaf_value(leaf, scope, known);
+    return is_true(known);
+}
+
+// A condition of arithmetic on two literals or references (as
+// arithmetic_of_leaves): false when `callee` is not arithmetic.
+[[gnu::noinline]] bool CVelkInterpreter::condition_of_leaves(const token_fncall& call, block_instance& scope,
+                                                             const value* callee, bool& taken) {
+    value known;
+    if (!arithmetic_of_leaves(call, scope, callee, known)) return false;
+    taken = known.is_integer() ? known.as_integer() != 0 : is_true(known);
+    return true;
+}
+
+// arithmetic() of two values it takes.
+[[gnu::noinline]] value CVelkInterpreter::arithmetic_taking(std::uint32_t id, value& first, value& second,
+                                                            source_position where) {
+    value pair[2] = {std::move(first), std::move(second)};
+    return arithmetic(id, pair, where);
 }
 
 void CVelkInterpreter::pop_running_frame() noexcept {
@@ -203,8 +267,10 @@ void CVelkInterpreter::unwind_to_base() noexcept {
         case kind_base: stack_.pop(sizeof(base_record)); return;
         case kind_rest_of_block:
         case kind_rest_of_function: stack_.pop(sizeof(block_record)); break;
-        case kind_arguments_of_call: pop_frame(); break;
+        case kind_arguments_of_call:
+        case kind_compiled_arguments: pop_frame(); break;
         case kind_running_call:
+        case kind_compiled_call:
             running_call_ = top_record<frame_record>(stack_).caller;
             pop_frame();
             break;
@@ -247,6 +313,20 @@ value CVelkInterpreter::run_machine(const CVelkToken* start, block_instance* sta
     }
 }
 
+// Dispatch of compiled instructions: by computed goto where the compiler
+// has it, else by the switch.
+#if defined(__GNUC__)
+#define VELK_COMPUTED_GOTO 1
+#define NEXT_INSTRUCTION() goto* instruction_labels[static_cast<std::size_t>(pc->op)]
+#define INSTRUCTION(name) \
+    case opcode::name:    \
+        op_##name
+#else
+#define VELK_COMPUTED_GOTO 0
+#define NEXT_INSTRUCTION() continue
+#define INSTRUCTION(name) case opcode::name
+#endif
+
 // The loop. Its state: the node to evaluate and its scope, or the value
 // just given (`result`); block statements run from `body`'s statement
 // `next`, the last one checked at entry when `check_last` (a function's top
@@ -263,6 +343,25 @@ value CVelkInterpreter::run_loop(const CVelkToken* node, block_instance* scope, 
     closure* function = nullptr;
     std::uint32_t id = 0;
     bool taken = false;
+    frame_record* tail_caller = nullptr;
+    value* regs = nullptr;            // the registers of the running compiled body
+    const instruction* pc = nullptr;  // its next instruction
+    // The slots of the frame on top whose arguments compiled code
+    // evaluates, and where each argument goes among them.
+    value* args = nullptr;
+    const std::uint32_t* arg_map = nullptr;
+    // Where an instruction puts its value; `result` is the value register.
+    auto target_of = [&](const instruction& in) -> value& {
+        if (in.into == target_kind::register_) [[likely]]
+            return regs[in.dest];
+        if (in.into == target_kind::value) return result;
+        return args[arg_map[in.dest]];
+    };
+#if VELK_COMPUTED_GOTO
+#define VELK_INSTRUCTION_LABEL(name, meaning) &&op_##name,
+    static void* const instruction_labels[] = {VELK_INSTRUCTIONS(VELK_INSTRUCTION_LABEL)};
+#undef VELK_INSTRUCTION_LABEL
+#endif
     if (body) goto run_block_statements;
 
 evaluate_node:
@@ -394,7 +493,7 @@ start_call : {
         result = report_argument_count(call, definition.param_names.size(), call->arguments.size());
         goto give;
     }
-    const std::size_t slot_count = definition.frame_names.size();
+    const std::size_t slot_count = frame_slots_of(definition);
     std::byte* memory = stack_.push(frame_record::bytes(slot_count));
     if (!memory) {
         result = value();
@@ -435,11 +534,18 @@ fill_arguments : {
         result = value();
         goto give;
     }
+    tail_caller = tail_call::replaceable_caller(stack_, record, host_functions_);
+}
+// The top record's call, arguments done, begins; `tail_caller`: the caller
+// whose frame it replaces, or null.
+enter_frame : {
+    auto& record = top_record<frame_record>(stack_);
     frame_record* entered = &record;
-    if (frame_record* caller = tail_call::replaceable_caller(stack_, record, host_functions_)) [[unlikely]] {
+    if (frame_record* caller = tail_caller) [[unlikely]] {
         // The caller is the innermost running call.
         VELK_ASSERT(running_call_ == caller);
         if (tail_call::reuse_caller_record(stack_, *caller, record)) {
+            caller->tag.kind = kind_running_call;
             scope = &caller->frame.running->top;
             goto run_body;
         }
@@ -451,6 +557,15 @@ fill_arguments : {
     entered->begin_running(running_call_);
     scope = &entered->frame.running->top;
 run_body:
+    // A compiled body runs its instructions, in the record's registers.
+    if (const compiled_body* code = scope->owner->function_definition().compiled.get()) {
+        auto& running = top_record<frame_record>(stack_);
+        VELK_ASSERT(running_call_ == &running);
+        running.tag.kind = kind_compiled_call;
+        regs = running.frame.slots;
+        pc = code->code.data();
+        goto run_compiled;
+    }
     body = scope->code;
     // A body of one statement: that statement is its last, entered with
     // the check, as run_block_statements enters it.
@@ -638,6 +753,222 @@ fill_builtin_arguments : {
     goto give;
 }
 
+// The compiled body of the innermost running call (nodes/compiled_form.h),
+// from `pc`, in `regs`, its scope its function's top block. Each
+// instruction does what walking its node does at the same point, in the
+// same order; where its guard refuses, the node is evaluated the general
+// way above its record, and the value comes back through `give`
+// (kind_compiled_call, kind_compiled_arguments) to the instruction `resume`
+// names. Load-bearing (a computed goto runs no destructor): no value lives
+// in a scope of an instruction when it dispatches the next; values are made
+// and deleted in the helpers below.
+run_compiled:
+#if VELK_COMPUTED_GOTO
+    NEXT_INSTRUCTION();
+#endif
+    for (;;) {
+        switch (pc->op) {
+            INSTRUCTION(integer) : target_of(*pc) = value::integer(pc->imm);
+            ++pc;
+            NEXT_INSTRUCTION();
+            INSTRUCTION(string) : target_of(*pc) = value::of_node(pc->node);
+            ++pc;
+            NEXT_INSTRUCTION();
+            INSTRUCTION(nothing) : target_of(*pc) = value();
+            ++pc;
+            NEXT_INSTRUCTION();
+            INSTRUCTION(parameter) : {
+                const value& bound = regs[pc->a];
+#if VELK_CHECKED
+                VELK_ASSERT(find_binding(*scope, static_cast<const token_varname*>(pc->node)->site, root_) == &bound);
+#endif
+                if (bound && !bound.is_function()) [[likely]]
+                    target_of(*pc) = bound.share();
+                else
+                    target_of(*pc) = evaluate_reference(*static_cast<const token_varname*>(pc->node), *scope);
+                ++pc;
+                NEXT_INSTRUCTION();
+            }
+            INSTRUCTION(reference)
+                : target_of(*pc) = evaluate_reference(*static_cast<const token_varname*>(pc->node), *scope);
+            ++pc;
+            NEXT_INSTRUCTION();
+            INSTRUCTION(clear) : result = value();
+            ++pc;
+            NEXT_INSTRUCTION();
+            INSTRUCTION(arithmetic_of_leaves) : {
+                // As an operand is evaluated (evaluate_operand), without its
+                // check: no repetition passes through arithmetic alone.
+                call = static_cast<const token_fncall*>(pc->node);
+                callee = find_binding(*scope, call->site, root_);
+                std::int32_t left = 0;
+                std::int32_t right = 0;
+                if (callee && callee->is_builtin(static_cast<std::uint32_t>(pc->imm)) &&
+                    shaped_integer(*pc, pc->left_shape, pc->left, regs, left) &&
+                    shaped_integer(*pc, pc->right_shape, pc->right, regs, right)) [[likely]] {
+                    target_of(*pc) =
+                        stack_guard::tripped()
+                            ? value()
+                            : value::integer(integer_pair(static_cast<std::uint32_t>(pc->imm), left, right));
+                    ++pc;
+                    NEXT_INSTRUCTION();
+                }
+                if (arithmetic_of_leaves(*call, *scope, callee, target_of(*pc))) {
+                    ++pc;
+                    NEXT_INSTRUCTION();
+                }
+                goto compiled_the_general_way;
+            }
+            INSTRUCTION(begin_arithmetic) : INSTRUCTION(begin_if) : INSTRUCTION(begin_call) : {
+                // As evaluate_node enters a call.
+                if (stack_guard::trip_if_exhausted()) {
+                    target_of(*pc) = value();
+                    pc += pc->next;
+                    NEXT_INSTRUCTION();
+                }
+#ifdef VELK_HEARTBEAT
+                heartbeat::count_evaluation();
+#endif
+                call = static_cast<const token_fncall*>(pc->node);
+                callee = find_binding(*scope, call->site, root_);
+                if (pc->op == opcode::begin_call) {
+                    if (!callee || !callee->is_function()) goto compiled_the_general_way;
+                    function = callee->as_function();
+                    const token_fndef& definition = function->function_definition();
+                    if (definition.param_names.size() != call->arguments.size()) {
+                        target_of(*pc) =
+                            report_argument_count(call, definition.param_names.size(), call->arguments.size());
+                        pc += pc->next;
+                        NEXT_INSTRUCTION();
+                    }
+                    const std::size_t slot_count = frame_slots_of(definition);
+                    std::byte* memory = stack_.push(frame_record::bytes(slot_count));
+                    if (!memory) {
+                        target_of(*pc) = value();
+                        pc += pc->next;
+                        NEXT_INSTRUCTION();
+                    }
+                    auto* slots = reinterpret_cast<value*>(memory);
+                    make_empty_values(slots, slot_count);
+                    new (memory + slot_count * sizeof(value))
+                        frame_record(*function, slots, call, scope, kind_compiled_arguments);
+                    args = slots;
+                    arg_map = definition.param_slots.data();
+                    ++pc;
+                    NEXT_INSTRUCTION();
+                }
+                // The name holds that very built-pc->
+                if (!callee || !callee->is_builtin() ||
+                    callee->builtin_id() !=
+                        (pc->op == opcode::begin_if ? std::uint32_t{BUILTIN_IF} : static_cast<std::uint32_t>(pc->imm)))
+                    goto compiled_the_general_way;
+                ++pc;
+                NEXT_INSTRUCTION();
+            }
+            INSTRUCTION(arithmetic) : {
+                value& first = regs[pc->a];
+                value& second = result;
+                const auto id = static_cast<std::uint32_t>(pc->imm);
+                if (first.is_integer() && second.is_integer()) [[likely]] {
+                    target_of(*pc) = stack_guard::tripped()
+                                         ? value()
+                                         : value::integer(integer_pair(id, first.as_integer(), second.as_integer()));
+                } else {
+                    target_of(*pc) =
+                        arithmetic_taking(id, first, second, static_cast<const token_fncall*>(pc->node)->where);
+                }
+                ++pc;
+                NEXT_INSTRUCTION();
+            }
+            INSTRUCTION(branch_on_leaves) : {
+                // As start_if evaluates a condition that is a call, checked by
+                // begin_if just before.
+                call = static_cast<const token_fncall*>(pc->node);
+                callee = find_binding(*scope, call->site, root_);
+                std::int32_t left = 0;
+                std::int32_t right = 0;
+                if (callee && callee->is_builtin(static_cast<std::uint32_t>(pc->imm)) &&
+                    shaped_integer(*pc, pc->left_shape, pc->left, regs, left) &&
+                    shaped_integer(*pc, pc->right_shape, pc->right, regs, right)) [[likely]] {
+                    if (stack_guard::tripped()) {
+                        pc += pc->b;
+                        NEXT_INSTRUCTION();
+                    }
+                    pc += integer_pair(static_cast<std::uint32_t>(pc->imm), left, right) != 0 ? 2 : pc->a;
+                    NEXT_INSTRUCTION();
+                }
+                std::int32_t number = 0;
+                if (integer_of_leaves(*call, *scope, callee, number)) {
+                    if (stack_guard::tripped()) {
+                        pc += pc->b;
+                        NEXT_INSTRUCTION();
+                    }
+                    pc += number != 0 ? 2 : pc->a;
+                    NEXT_INSTRUCTION();
+                }
+                if (condition_of_leaves(*call, *scope, callee, taken)) {
+                    pc += stack_guard::tripped() ? pc->b : taken ? 2 : pc->a;
+                    NEXT_INSTRUCTION();
+                }
+                // The general way, into the value register, for branch_if_false.
+                running_call_->resume = pc;
+                goto evaluate_looked_up_call;
+            }
+            INSTRUCTION(branch_on_parameter) : {
+                const value& bound = regs[pc->dest];
+#if VELK_CHECKED
+                VELK_ASSERT(find_binding(*scope, static_cast<const token_varname*>(pc->node)->site, root_) == &bound);
+#endif
+                if (bound.is_integer()) [[likely]] {
+                    pc += bound.as_integer() != 0 ? 1 : pc->a;
+                    NEXT_INSTRUCTION();
+                }
+                taken = leaf_is_true(*pc->node, *scope);
+                pc += stack_guard::tripped() ? pc->b : taken ? 1 : pc->a;
+                NEXT_INSTRUCTION();
+            }
+            INSTRUCTION(branch_if_false) : {
+                if (stack_guard::tripped()) {
+                    pc += pc->b;
+                    NEXT_INSTRUCTION();
+                }
+                taken = take_truth(result);
+                pc += taken ? 1 : pc->a;
+                NEXT_INSTRUCTION();
+            }
+            INSTRUCTION(jump) : pc += pc->a;
+            NEXT_INSTRUCTION();
+            INSTRUCTION(enter_call) : {
+                auto& record = top_record<frame_record>(stack_);
+                if (stack_guard::tripped()) {
+                    pop_frame();
+                    if (stack_.top_tag().kind == kind_compiled_arguments) point_at_arguments(args, arg_map);
+                    target_of(*pc) = value();
+                    ++pc;
+                    NEXT_INSTRUCTION();
+                }
+                running_call_->resume = pc;
+                tail_caller = pc->tail
+                                  ? tail_call::replaceable_caller(stack_, record, host_functions_, kind_compiled_call)
+                                  : nullptr;
+                goto enter_frame;
+            }
+            INSTRUCTION(return_value) : {
+                auto& record = top_record<frame_record>(stack_);
+                VELK_ASSERT(&record == running_call_);
+                record.frame.leave();
+                running_call_ = record.caller;
+                pop_frame();
+                goto give;
+            }
+        }
+    }
+// What instruction `pc` stands for, the general way: `call`, whose name was
+// just looked up (`callee`); its value comes back to `pc`.
+compiled_the_general_way:
+    running_call_->resume = pc;
+    goto dispatch_callee;
+
 // `result` goes to the record on top.
 give:
     switch (stack_.top_tag().kind) {
@@ -666,6 +997,19 @@ give:
         running_call_ = record.caller;
         pop_frame();
         goto give;
+    }
+    case kind_compiled_call:
+    case kind_compiled_arguments: {
+        // Load-bearing (a compiled body waits in its own record): the value
+        // goes to the instruction the innermost running call resumes at.
+        frame_record& running = *running_call_;
+        pc = running.resume;
+        regs = running.frame.slots;
+        scope = &running.frame.running->top;
+        if (stack_.top_tag().kind == kind_compiled_arguments) point_at_arguments(args, arg_map);
+        if (pc->into != target_kind::value) target_of(*pc) = std::move(result);
+        pc += pc->next;
+        goto run_compiled;
     }
     case kind_condition: {
         const auto& record = top_record<condition_record>(stack_);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "interpreter/activation_records.h"
+#include "interpreter/compiler.h"
 #include "interpreter/interpreter.h"
 
 namespace velk::core {
@@ -26,7 +27,7 @@ value CVelkInterpreter::call_value(const value& callee, std::span<value> argumen
         return report_argument_count(nullptr, definition.param_names.size(), arguments.size());
     // On the frame stack as the evaluator's calls are, so that backtraces
     // see it and the calls it runs in (a host function called by a script).
-    const std::size_t slot_count = definition.frame_names.size();
+    const std::size_t slot_count = frame_slots_of(definition);
     std::byte* memory = stack_.push(frame_record::bytes(slot_count));
     if (!memory) return value();
     auto* slots = reinterpret_cast<value*>(memory);

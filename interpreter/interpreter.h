@@ -86,6 +86,9 @@ private:
     // becomes its caller again.
     void pop_running_frame() noexcept;
     void pop_builtin();
+    // The slots of the frame on top, whose arguments compiled code
+    // evaluates, and where each argument goes among them.
+    void point_at_arguments(value*& slots, const std::uint32_t*& map);
     // The diagnostics about a name, with what it holds in the backtrace.
     [[gnu::cold]] value report_unknown_variable(const token_varname& reference, const value* bound);
     [[gnu::cold]] value report_unknown_function(const token_fncall& call, const value* callee);
@@ -101,6 +104,11 @@ private:
     bool integer_of_leaves(const token_fncall& call, block_instance& scope, const value* callee, std::int32_t& number);
     bool arithmetic_of_leaves(const token_fncall& call, block_instance& scope, const value* callee, value& into);
     value arithmetic(std::uint32_t id, value (&pair)[2], source_position where);
+    // The parts of compiled instructions that make and delete values
+    // (interpreter/evaluate.cpp).
+    bool leaf_is_true(const CVelkToken& leaf, block_instance& scope);
+    bool condition_of_leaves(const token_fncall& call, block_instance& scope, const value* callee, bool& taken);
+    value arithmetic_taking(std::uint32_t id, value& first, value& second, source_position where);
     // The statements of a block instance (the script's top block); each
     // value but the last is deleted before the next statement runs.
     value run_statements(block_instance& block);

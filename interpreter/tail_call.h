@@ -72,12 +72,16 @@ inline bool can_leave_early(const frame_record& record, const closure& callee, c
 
 // The caller whose frame `record` (the top record, arguments done, body
 // not begun) can replace, or null. `hosts`: the interpreter's host
-// functions.
+// functions. `caller_kind`: the kind of record a caller in tail position
+// has: a walked body's running call, whose record lies below a new frame
+// only when the call is its last act; or, for a call that compiled code
+// makes in tail position (the instruction knows), a compiled one.
 VELK_HOT_INLINE inline frame_record* replaceable_caller(frame_stack& stack, frame_record& record,
-                                                        const host_function_registry& hosts) {
+                                                        const host_function_registry& hosts,
+                                                        record_kind caller_kind = kind_running_call) {
     std::byte* start = start_of(record);
     if (!stack.has_record_below(start)) return nullptr;
-    if ((reinterpret_cast<const record_tag*>(start) - 1)->kind != kind_running_call) return nullptr;
+    if ((reinterpret_cast<const record_tag*>(start) - 1)->kind != caller_kind) return nullptr;
     auto* caller = reinterpret_cast<frame_record*>(start - sizeof(frame_record));
     return can_leave_early(*caller, *record.frame.running, hosts) ? caller : nullptr;
 }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "nodes/compiled_form.h"
 #include "nodes/site.h"
 #include "nodes/token_body.h"
 #include "runtime/source_position.h"
@@ -43,6 +44,13 @@ public:
     // place). Such a value looks names up through the function's top block
     // and so through the frame of any of its calls still running.
     bool may_leave_functions = false;
+    // Filled at the first call (interpreter/compiler.cpp, prepare_calls):
+    // the compiled form of the body, or null when the body has a part it
+    // does not run; and the number of slots of each call frame, frame_names'
+    // and then the compiled form's registers.
+    mutable std::unique_ptr<const compiled_body> compiled;
+    mutable std::uint32_t frame_slot_count = 0;
+    mutable bool calls_prepared = false;
 
     // The slot of `name` in a call frame, or -1.
     int frame_slot_of(symbol name) const {

@@ -86,6 +86,8 @@ public:
     bool is_function() const { return (word_ & tag_mask) == tag_function; }
     bool is_builtin() const { return (word_ & tag_mask) == tag_builtin; }
     bool is_node() const { return word_ != 0 && (word_ & tag_mask) == tag_node; }
+    // Whether this is the built-in `id`: one compare of the word.
+    bool is_builtin(std::uint32_t id) const { return word_ == ((value_word{id} << 32) | tag_builtin); }
 
     std::int32_t as_integer() const { return static_cast<std::int32_t>(static_cast<std::uint32_t>(word_ >> 32)); }
     std::uint32_t builtin_id() const { return static_cast<std::uint32_t>(word_ >> 32); }
