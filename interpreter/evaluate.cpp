@@ -11,7 +11,9 @@
 // goes on with a part of it; a value given is handed to the record on top.
 // The order of every evaluation, diagnostic and deletion is the one a
 // recursive evaluator has: each record does what the native frame of that
-// evaluator did at the same point.
+// evaluator did at the same point. A compiled body (nodes/compiled_form.h)
+// runs its instructions in the same loop, in its frame's registers
+// (run_compiled), each doing what walking its node does.
 #include <memory>
 #include <new>
 #include <span>

@@ -142,7 +142,9 @@ VELK_HOT_INLINE inline bool reuse_caller_record(frame_stack& stack, frame_record
     caller.call = record.call;
     caller.scope = record.scope;
     caller.tag.progress = 0;
-    VELK_ASSERT(frame.running->shared_count >= 2 && function.shared_count >= 2);
+    // The caller's reference is not its function's last (can_leave_early);
+    // the callee's may be (an argument rebound its name), and is kept.
+    VELK_ASSERT(frame.running->shared_count >= 2 && function.shared_count >= 1);
     --frame.running->shared_count;
     if (frame.running != &function) {
         frame.leave();
