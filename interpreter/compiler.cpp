@@ -114,8 +114,11 @@ private:
     }
 
     bool call(const token_fncall& node, target where, bool tail) {
-        if (node.callee_name == "if" && node.has_if_form) return if_call(node, where, tail);
-        if (const std::int32_t id = arithmetic_named(node.callee_name); id && node.arguments.size() == 2)
+        // A built-in's instructions expect a name no parameter binds.
+        const bool not_parameter = node.site.parameter_slot < 0;
+        if (node.callee_name == "if" && node.has_if_form && not_parameter) return if_call(node, where, tail);
+        if (const std::int32_t id = arithmetic_named(node.callee_name);
+            id && node.arguments.size() == 2 && not_parameter)
             return arithmetic_call(node, id, where);
         const std::size_t begin = emit(into(opcode::begin_call, where, &node));
         for (std::size_t i = 0; i < node.arguments.size(); ++i)
@@ -141,6 +144,10 @@ private:
         };
         shape_of(*node.arguments[0], in.left_shape, in.left);
         shape_of(*node.arguments[1], in.right_shape, in.right);
+        if (in.left_shape == instruction::shape::parameter && in.right_shape == instruction::shape::literal) {
+            if (in.op == opcode::arithmetic_of_leaves) in.op = opcode::arithmetic_of_parameter_and_literal;
+            if (in.op == opcode::branch_on_leaves) in.op = opcode::branch_on_parameter_and_literal;
+        }
     }
 
     bool arithmetic_call(const token_fncall& node, std::int32_t id, target where) {
@@ -174,7 +181,8 @@ private:
         const CVelkToken& condition = *node.arguments[0];
         std::vector<std::size_t> branches;
         if (condition.kind_code == KIND_FNCALL && static_cast<const token_fncall&>(condition).has_leaf_pair &&
-            arithmetic_named(static_cast<const token_fncall&>(condition).callee_name)) {
+            arithmetic_named(static_cast<const token_fncall&>(condition).callee_name) &&
+            static_cast<const token_fncall&>(condition).site.parameter_slot < 0) {
             instruction test = {.op = opcode::branch_on_leaves, .into = target_kind::value, .node = &condition};
             test.imm = arithmetic_named(static_cast<const token_fncall&>(condition).callee_name);
             shape_operands(test, static_cast<const token_fncall&>(condition));

@@ -246,6 +246,29 @@ VELK_HOT_INLINE inline void CVelkInterpreter::point_at_arguments(value*& slots, 
     return arithmetic(id, pair, where);
 }
 
+// Begins the body of the call on top, whose arguments are done: its frame
+// replaces `tail_caller`'s (or null) as a tail call may, is entered, and
+// its record becomes the innermost running call. Returns that record.
+VELK_HOT_INLINE inline frame_record& CVelkInterpreter::begin_body(frame_record& record, frame_record* tail_caller) {
+    if (tail_caller) [[unlikely]] {
+        // The caller is the innermost running call.
+        VELK_ASSERT(running_call_ == tail_caller);
+        if (tail_call::reuse_caller_record(stack_, *tail_caller, record)) {
+            tail_caller->tag.kind = kind_running_call;
+            return *tail_caller;
+        }
+        // Its own caller becomes the one the callee was made in.
+        running_call_ = tail_caller->caller;
+        frame_record& moved = tail_call::replace_caller(stack_, *tail_caller, record);
+        moved.frame.enter();
+        moved.begin_running(running_call_);
+        return moved;
+    }
+    record.frame.enter();
+    record.begin_running(running_call_);
+    return record;
+}
+
 void CVelkInterpreter::pop_running_frame() noexcept {
     running_call_ = top_record<frame_record>(stack_).caller;
     pop_frame();
@@ -346,24 +369,8 @@ value CVelkInterpreter::run_loop(const CVelkToken* node, block_instance* scope, 
     std::uint32_t id = 0;
     bool taken = false;
     frame_record* tail_caller = nullptr;
-    value* regs = nullptr;            // the registers of the running compiled body
-    const instruction* pc = nullptr;  // its next instruction
-    // The slots of the frame on top whose arguments compiled code
-    // evaluates, and where each argument goes among them.
-    value* args = nullptr;
-    const std::uint32_t* arg_map = nullptr;
-    // Where an instruction puts its value; `result` is the value register.
-    auto target_of = [&](const instruction& in) -> value& {
-        if (in.into == target_kind::register_) [[likely]]
-            return regs[in.dest];
-        if (in.into == target_kind::value) return result;
-        return args[arg_map[in.dest]];
-    };
-#if VELK_COMPUTED_GOTO
-#define VELK_INSTRUCTION_LABEL(name, meaning) &&op_##name,
-    static void* const instruction_labels[] = {VELK_INSTRUCTIONS(VELK_INSTRUCTION_LABEL)};
-#undef VELK_INSTRUCTION_LABEL
-#endif
+    const instruction* pc = nullptr;  // where a compiled body begins
+    compiled_exit stop;
     if (body) goto run_block_statements;
 
 evaluate_node:
@@ -540,34 +547,18 @@ fill_arguments : {
 }
 // The top record's call, arguments done, begins; `tail_caller`: the caller
 // whose frame it replaces, or null.
-enter_frame : {
-    auto& record = top_record<frame_record>(stack_);
-    frame_record* entered = &record;
-    if (frame_record* caller = tail_caller) [[unlikely]] {
-        // The caller is the innermost running call.
-        VELK_ASSERT(running_call_ == caller);
-        if (tail_call::reuse_caller_record(stack_, *caller, record)) {
-            caller->tag.kind = kind_running_call;
-            scope = &caller->frame.running->top;
-            goto run_body;
-        }
-        // Its own caller becomes the one the callee was made in.
-        running_call_ = caller->caller;
-        entered = &tail_call::replace_caller(stack_, *caller, record);
-    }
-    entered->frame.enter();
-    entered->begin_running(running_call_);
-    scope = &entered->frame.running->top;
-run_body:
-    // A compiled body runs its instructions, in the record's registers.
+{
+    frame_record& entered = begin_body(top_record<frame_record>(stack_), tail_caller);
+    scope = &entered.frame.running->top;
+    // A compiled body runs its instructions (run_compiled).
     if (const compiled_body* code = scope->owner->function_definition().compiled.get()) {
-        auto& running = top_record<frame_record>(stack_);
-        VELK_ASSERT(running_call_ == &running);
-        running.tag.kind = kind_compiled_call;
-        regs = running.frame.slots;
+        entered.tag.kind = kind_compiled_call;
         pc = code->code.data();
         goto run_compiled;
     }
+}
+// The body of the innermost running call, walked; `scope` its top block.
+walk_body : {
     body = scope->code;
     // A body of one statement: that statement is its last, entered with
     // the check, as run_block_statements enters it.
@@ -755,221 +746,18 @@ fill_builtin_arguments : {
     goto give;
 }
 
-// The compiled body of the innermost running call (nodes/compiled_form.h),
-// from `pc`, in `regs`, its scope its function's top block. Each
-// instruction does what walking its node does at the same point, in the
-// same order; where its guard refuses, the node is evaluated the general
-// way above its record, and the value comes back through `give`
-// (kind_compiled_call, kind_compiled_arguments) to the instruction `resume`
-// names. Load-bearing (a computed goto runs no destructor): no value lives
-// in a scope of an instruction when it dispatches the next; values are made
-// and deleted in the helpers below.
+// The compiled body of the innermost running call, from `pc` (null: from
+// its `resume`, with the value given), until it needs the loop.
 run_compiled:
-#if VELK_COMPUTED_GOTO
-    NEXT_INSTRUCTION();
-#endif
-    for (;;) {
-        switch (pc->op) {
-            INSTRUCTION(integer) : target_of(*pc) = value::integer(pc->imm);
-            ++pc;
-            NEXT_INSTRUCTION();
-            INSTRUCTION(string) : target_of(*pc) = value::of_node(pc->node);
-            ++pc;
-            NEXT_INSTRUCTION();
-            INSTRUCTION(nothing) : target_of(*pc) = value();
-            ++pc;
-            NEXT_INSTRUCTION();
-            INSTRUCTION(parameter) : {
-                const value& bound = regs[pc->a];
-#if VELK_CHECKED
-                VELK_ASSERT(find_binding(*scope, static_cast<const token_varname*>(pc->node)->site, root_) == &bound);
-#endif
-                if (bound && !bound.is_function()) [[likely]]
-                    target_of(*pc) = bound.share();
-                else
-                    target_of(*pc) = evaluate_reference(*static_cast<const token_varname*>(pc->node), *scope);
-                ++pc;
-                NEXT_INSTRUCTION();
-            }
-            INSTRUCTION(reference)
-                : target_of(*pc) = evaluate_reference(*static_cast<const token_varname*>(pc->node), *scope);
-            ++pc;
-            NEXT_INSTRUCTION();
-            INSTRUCTION(clear) : result = value();
-            ++pc;
-            NEXT_INSTRUCTION();
-            INSTRUCTION(arithmetic_of_leaves) : {
-                // As an operand is evaluated (evaluate_operand), without its
-                // check: no repetition passes through arithmetic alone.
-                call = static_cast<const token_fncall*>(pc->node);
-                callee = find_binding(*scope, call->site, root_);
-                std::int32_t left = 0;
-                std::int32_t right = 0;
-                if (callee && callee->is_builtin(static_cast<std::uint32_t>(pc->imm)) &&
-                    shaped_integer(*pc, pc->left_shape, pc->left, regs, left) &&
-                    shaped_integer(*pc, pc->right_shape, pc->right, regs, right)) [[likely]] {
-                    target_of(*pc) =
-                        stack_guard::tripped()
-                            ? value()
-                            : value::integer(integer_pair(static_cast<std::uint32_t>(pc->imm), left, right));
-                    ++pc;
-                    NEXT_INSTRUCTION();
-                }
-                if (arithmetic_of_leaves(*call, *scope, callee, target_of(*pc))) {
-                    ++pc;
-                    NEXT_INSTRUCTION();
-                }
-                goto compiled_the_general_way;
-            }
-            INSTRUCTION(begin_arithmetic) : INSTRUCTION(begin_if) : INSTRUCTION(begin_call) : {
-                // As evaluate_node enters a call.
-                if (stack_guard::trip_if_exhausted()) {
-                    target_of(*pc) = value();
-                    pc += pc->next;
-                    NEXT_INSTRUCTION();
-                }
-#ifdef VELK_HEARTBEAT
-                heartbeat::count_evaluation();
-#endif
-                call = static_cast<const token_fncall*>(pc->node);
-                callee = find_binding(*scope, call->site, root_);
-                if (pc->op == opcode::begin_call) {
-                    if (!callee || !callee->is_function()) goto compiled_the_general_way;
-                    function = callee->as_function();
-                    const token_fndef& definition = function->function_definition();
-                    if (definition.param_names.size() != call->arguments.size()) {
-                        target_of(*pc) =
-                            report_argument_count(call, definition.param_names.size(), call->arguments.size());
-                        pc += pc->next;
-                        NEXT_INSTRUCTION();
-                    }
-                    const std::size_t slot_count = frame_slots_of(definition);
-                    std::byte* memory = stack_.push(frame_record::bytes(slot_count));
-                    if (!memory) {
-                        target_of(*pc) = value();
-                        pc += pc->next;
-                        NEXT_INSTRUCTION();
-                    }
-                    auto* slots = reinterpret_cast<value*>(memory);
-                    make_empty_values(slots, slot_count);
-                    new (memory + slot_count * sizeof(value))
-                        frame_record(*function, slots, call, scope, kind_compiled_arguments);
-                    args = slots;
-                    arg_map = definition.param_slots.data();
-                    ++pc;
-                    NEXT_INSTRUCTION();
-                }
-                // The name holds that very built-pc->
-                if (!callee || !callee->is_builtin() ||
-                    callee->builtin_id() !=
-                        (pc->op == opcode::begin_if ? std::uint32_t{BUILTIN_IF} : static_cast<std::uint32_t>(pc->imm)))
-                    goto compiled_the_general_way;
-                ++pc;
-                NEXT_INSTRUCTION();
-            }
-            INSTRUCTION(arithmetic) : {
-                value& first = regs[pc->a];
-                value& second = result;
-                const auto id = static_cast<std::uint32_t>(pc->imm);
-                if (first.is_integer() && second.is_integer()) [[likely]] {
-                    target_of(*pc) = stack_guard::tripped()
-                                         ? value()
-                                         : value::integer(integer_pair(id, first.as_integer(), second.as_integer()));
-                } else {
-                    target_of(*pc) =
-                        arithmetic_taking(id, first, second, static_cast<const token_fncall*>(pc->node)->where);
-                }
-                ++pc;
-                NEXT_INSTRUCTION();
-            }
-            INSTRUCTION(branch_on_leaves) : {
-                // As start_if evaluates a condition that is a call, checked by
-                // begin_if just before.
-                call = static_cast<const token_fncall*>(pc->node);
-                callee = find_binding(*scope, call->site, root_);
-                std::int32_t left = 0;
-                std::int32_t right = 0;
-                if (callee && callee->is_builtin(static_cast<std::uint32_t>(pc->imm)) &&
-                    shaped_integer(*pc, pc->left_shape, pc->left, regs, left) &&
-                    shaped_integer(*pc, pc->right_shape, pc->right, regs, right)) [[likely]] {
-                    if (stack_guard::tripped()) {
-                        pc += pc->b;
-                        NEXT_INSTRUCTION();
-                    }
-                    pc += integer_pair(static_cast<std::uint32_t>(pc->imm), left, right) != 0 ? 2 : pc->a;
-                    NEXT_INSTRUCTION();
-                }
-                std::int32_t number = 0;
-                if (integer_of_leaves(*call, *scope, callee, number)) {
-                    if (stack_guard::tripped()) {
-                        pc += pc->b;
-                        NEXT_INSTRUCTION();
-                    }
-                    pc += number != 0 ? 2 : pc->a;
-                    NEXT_INSTRUCTION();
-                }
-                if (condition_of_leaves(*call, *scope, callee, taken)) {
-                    pc += stack_guard::tripped() ? pc->b : taken ? 2 : pc->a;
-                    NEXT_INSTRUCTION();
-                }
-                // The general way, into the value register, for branch_if_false.
-                running_call_->resume = pc;
-                goto evaluate_looked_up_call;
-            }
-            INSTRUCTION(branch_on_parameter) : {
-                const value& bound = regs[pc->dest];
-#if VELK_CHECKED
-                VELK_ASSERT(find_binding(*scope, static_cast<const token_varname*>(pc->node)->site, root_) == &bound);
-#endif
-                if (bound.is_integer()) [[likely]] {
-                    pc += bound.as_integer() != 0 ? 1 : pc->a;
-                    NEXT_INSTRUCTION();
-                }
-                taken = leaf_is_true(*pc->node, *scope);
-                pc += stack_guard::tripped() ? pc->b : taken ? 1 : pc->a;
-                NEXT_INSTRUCTION();
-            }
-            INSTRUCTION(branch_if_false) : {
-                if (stack_guard::tripped()) {
-                    pc += pc->b;
-                    NEXT_INSTRUCTION();
-                }
-                taken = take_truth(result);
-                pc += taken ? 1 : pc->a;
-                NEXT_INSTRUCTION();
-            }
-            INSTRUCTION(jump) : pc += pc->a;
-            NEXT_INSTRUCTION();
-            INSTRUCTION(enter_call) : {
-                auto& record = top_record<frame_record>(stack_);
-                if (stack_guard::tripped()) {
-                    pop_frame();
-                    if (stack_.top_tag().kind == kind_compiled_arguments) point_at_arguments(args, arg_map);
-                    target_of(*pc) = value();
-                    ++pc;
-                    NEXT_INSTRUCTION();
-                }
-                running_call_->resume = pc;
-                tail_caller = pc->tail
-                                  ? tail_call::replaceable_caller(stack_, record, host_functions_, kind_compiled_call)
-                                  : nullptr;
-                goto enter_frame;
-            }
-            INSTRUCTION(return_value) : {
-                auto& record = top_record<frame_record>(stack_);
-                VELK_ASSERT(&record == running_call_);
-                record.frame.leave();
-                running_call_ = record.caller;
-                pop_frame();
-                goto give;
-            }
-        }
+    switch (run_compiled(pc, result, stop)) {
+    case compiled_stop::give: goto give;
+    case compiled_stop::general_way:
+        call = stop.call;
+        callee = stop.callee;
+        scope = stop.scope;
+        goto dispatch_callee;
+    case compiled_stop::walk_body: scope = stop.scope; goto walk_body;
     }
-// What instruction `pc` stands for, the general way: `call`, whose name was
-// just looked up (`callee`); its value comes back to `pc`.
-compiled_the_general_way:
-    running_call_->resume = pc;
-    goto dispatch_callee;
 
 // `result` goes to the record on top.
 give:
@@ -1001,18 +789,11 @@ give:
         goto give;
     }
     case kind_compiled_call:
-    case kind_compiled_arguments: {
+    case kind_compiled_arguments:
         // Load-bearing (a compiled body waits in its own record): the value
         // goes to the instruction the innermost running call resumes at.
-        frame_record& running = *running_call_;
-        pc = running.resume;
-        regs = running.frame.slots;
-        scope = &running.frame.running->top;
-        if (stack_.top_tag().kind == kind_compiled_arguments) point_at_arguments(args, arg_map);
-        if (pc->into != target_kind::value) target_of(*pc) = std::move(result);
-        pc += pc->next;
+        pc = nullptr;
         goto run_compiled;
-    }
     case kind_condition: {
         const auto& record = top_record<condition_record>(stack_);
         call = record.call;
@@ -1073,6 +854,320 @@ give:
     }
     }
 }
+
+// The compiled body of the innermost running call (nodes/compiled_form.h),
+// from `pc`, in `regs`, its scope its function's top block. Each
+// instruction does what walking its node does at the same point, in the
+// same order; where its guard refuses, the node is evaluated the general
+// way above its record, and the value comes back through `give`
+// (kind_compiled_call, kind_compiled_arguments) to the instruction `resume`
+// names. Load-bearing (a computed goto runs no destructor): no value lives
+// in a scope of an instruction when it dispatches the next; values are made
+// and deleted in the helpers below.
+CVelkInterpreter::compiled_stop CVelkInterpreter::run_compiled(const instruction* pc, value& result, compiled_exit& stop) {
+    frame_record* running = running_call_;
+    value* regs = running->frame.slots;
+    block_instance* scope = &running->frame.running->top;
+    // The slots of the frame on top whose arguments compiled code
+    // evaluates, and where each argument goes among them.
+    value* args = nullptr;
+    const std::uint32_t* arg_map = nullptr;
+    const token_fncall* call = nullptr;
+    const value* callee = nullptr;
+    closure* function = nullptr;
+    bool taken = false;
+    // The binding of a name no parameter binds: find_binding, whose first
+    // shortcut the compiler has already taken.
+    auto find_not_parameter = [&](const name_site& site, block_instance& from) -> const value* {
+        VELK_ASSERT(site.parameter_slot < 0);
+        if (!root_.symbols.may_be_bound_outside_root(site.name)) [[likely]] {
+            value* found = &root_.slots[site.name];
+#if VELK_CHECKED
+            check_lookup(found, from, site.name, root_);
+#endif
+            return found;
+        }
+        return find_binding(from, site, root_);
+    };
+    // Where an instruction puts its value; `result` is the value register.
+    auto target_of = [&](const instruction& in) -> value& {
+        if (in.into == target_kind::register_) [[likely]]
+            return regs[in.dest];
+        if (in.into == target_kind::value) return result;
+        return args[arg_map[in.dest]];
+    };
+#if VELK_COMPUTED_GOTO
+#define VELK_INSTRUCTION_LABEL(name, meaning) &&op_##name,
+    static void* const instruction_labels[] = {VELK_INSTRUCTIONS(VELK_INSTRUCTION_LABEL)};
+#undef VELK_INSTRUCTION_LABEL
+#endif
+    if (!pc) {
+        // A value given: to the instruction the running call resumes at.
+    resume:
+        pc = running->resume;
+        if (stack_.top_tag().kind == kind_compiled_arguments) point_at_arguments(args, arg_map);
+        if (pc->into != target_kind::value) target_of(*pc) = std::move(result);
+        pc += pc->next;
+    }
+#if VELK_COMPUTED_GOTO
+    NEXT_INSTRUCTION();
+#endif
+    for (;;) {
+        switch (pc->op) {
+            INSTRUCTION(integer) : target_of(*pc) = value::integer(pc->imm);
+            ++pc;
+            NEXT_INSTRUCTION();
+            INSTRUCTION(string) : target_of(*pc) = value::of_node(pc->node);
+            ++pc;
+            NEXT_INSTRUCTION();
+            INSTRUCTION(nothing) : target_of(*pc) = value();
+            ++pc;
+            NEXT_INSTRUCTION();
+            INSTRUCTION(parameter) : {
+                const value& bound = regs[pc->a];
+#if VELK_CHECKED
+                VELK_ASSERT(find_binding(*scope, static_cast<const token_varname*>(pc->node)->site, root_) == &bound);
+#endif
+                if (bound && !bound.is_function()) [[likely]]
+                    target_of(*pc) = bound.share();
+                else
+                    target_of(*pc) = evaluate_reference(*static_cast<const token_varname*>(pc->node), *scope);
+                ++pc;
+                NEXT_INSTRUCTION();
+            }
+            INSTRUCTION(reference)
+                : target_of(*pc) = evaluate_reference(*static_cast<const token_varname*>(pc->node), *scope);
+            ++pc;
+            NEXT_INSTRUCTION();
+            INSTRUCTION(clear) : result = value();
+            ++pc;
+            NEXT_INSTRUCTION();
+            INSTRUCTION(arithmetic_of_parameter_and_literal) : {
+                call = static_cast<const token_fncall*>(pc->node);
+                callee = find_not_parameter(call->site, *scope);
+                const value& left = regs[pc->left];
+                if (callee && callee->is_builtin(static_cast<std::uint32_t>(pc->imm)) && left.is_integer())
+                    [[likely]] {
+                    target_of(*pc) =
+                        stack_guard::tripped()
+                            ? value()
+                            : value::integer(integer_pair(static_cast<std::uint32_t>(pc->imm), left.as_integer(), pc->right));
+                    ++pc;
+                    NEXT_INSTRUCTION();
+                }
+                if (arithmetic_of_leaves(*call, *scope, callee, target_of(*pc))) {
+                    ++pc;
+                    NEXT_INSTRUCTION();
+                }
+                goto compiled_the_general_way;
+            }
+            INSTRUCTION(arithmetic_of_leaves) : {
+                // As an operand is evaluated (evaluate_operand), without its
+                // check: no repetition passes through arithmetic alone.
+                call = static_cast<const token_fncall*>(pc->node);
+                callee = find_not_parameter(call->site, *scope);
+                std::int32_t left = 0;
+                std::int32_t right = 0;
+                if (callee && callee->is_builtin(static_cast<std::uint32_t>(pc->imm)) &&
+                    shaped_integer(*pc, pc->left_shape, pc->left, regs, left) &&
+                    shaped_integer(*pc, pc->right_shape, pc->right, regs, right)) [[likely]] {
+                    target_of(*pc) =
+                        stack_guard::tripped()
+                            ? value()
+                            : value::integer(integer_pair(static_cast<std::uint32_t>(pc->imm), left, right));
+                    ++pc;
+                    NEXT_INSTRUCTION();
+                }
+                if (arithmetic_of_leaves(*call, *scope, callee, target_of(*pc))) {
+                    ++pc;
+                    NEXT_INSTRUCTION();
+                }
+                goto compiled_the_general_way;
+            }
+            INSTRUCTION(begin_arithmetic) : INSTRUCTION(begin_if) : INSTRUCTION(begin_call) : {
+                // As evaluate_node enters a call.
+                if (stack_guard::trip_if_exhausted()) {
+                    target_of(*pc) = value();
+                    pc += pc->next;
+                    NEXT_INSTRUCTION();
+                }
+#ifdef VELK_HEARTBEAT
+                heartbeat::count_evaluation();
+#endif
+                call = static_cast<const token_fncall*>(pc->node);
+                if (pc->op == opcode::begin_call) {
+                    callee = find_binding(*scope, call->site, root_);
+                    if (!callee || !callee->is_function()) goto compiled_the_general_way;
+                    function = callee->as_function();
+                    const token_fndef& definition = function->function_definition();
+                    if (definition.param_names.size() != call->arguments.size()) {
+                        target_of(*pc) =
+                            report_argument_count(call, definition.param_names.size(), call->arguments.size());
+                        pc += pc->next;
+                        NEXT_INSTRUCTION();
+                    }
+                    const std::size_t slot_count = frame_slots_of(definition);
+                    std::byte* memory = stack_.push(frame_record::bytes(slot_count));
+                    if (!memory) {
+                        target_of(*pc) = value();
+                        pc += pc->next;
+                        NEXT_INSTRUCTION();
+                    }
+                    auto* slots = reinterpret_cast<value*>(memory);
+                    make_empty_values(slots, slot_count);
+                    new (memory + slot_count * sizeof(value))
+                        frame_record(*function, slots, call, scope, kind_compiled_arguments);
+                    args = slots;
+                    arg_map = definition.param_slots.data();
+                    ++pc;
+                    NEXT_INSTRUCTION();
+                }
+                // The name holds that very built-in.
+                callee = find_not_parameter(call->site, *scope);
+                if (!callee || !callee->is_builtin() ||
+                    callee->builtin_id() !=
+                        (pc->op == opcode::begin_if ? std::uint32_t{BUILTIN_IF} : static_cast<std::uint32_t>(pc->imm)))
+                    goto compiled_the_general_way;
+                ++pc;
+                NEXT_INSTRUCTION();
+            }
+            INSTRUCTION(arithmetic) : {
+                value& first = regs[pc->a];
+                value& second = result;
+                const auto id = static_cast<std::uint32_t>(pc->imm);
+                if (first.is_integer() && second.is_integer()) [[likely]] {
+                    target_of(*pc) = stack_guard::tripped()
+                                         ? value()
+                                         : value::integer(integer_pair(id, first.as_integer(), second.as_integer()));
+                } else {
+                    target_of(*pc) =
+                        arithmetic_taking(id, first, second, static_cast<const token_fncall*>(pc->node)->where);
+                }
+                ++pc;
+                NEXT_INSTRUCTION();
+            }
+            INSTRUCTION(branch_on_parameter_and_literal) : {
+                call = static_cast<const token_fncall*>(pc->node);
+                callee = find_not_parameter(call->site, *scope);
+                const value& left = regs[pc->left];
+                if (callee && callee->is_builtin(static_cast<std::uint32_t>(pc->imm)) && left.is_integer())
+                    [[likely]] {
+                    pc += stack_guard::tripped()                                                               ? pc->b
+                          : integer_pair(static_cast<std::uint32_t>(pc->imm), left.as_integer(), pc->right) != 0 ? 2
+                                                                                                                : pc->a;
+                    NEXT_INSTRUCTION();
+                }
+                // Another operand, name or value: the lookup again (it has no
+                // effect), then what branch_on_leaves does.
+                goto branch_on_any_leaves;
+            }
+            INSTRUCTION(branch_on_leaves) : branch_on_any_leaves : {
+                // As start_if evaluates a condition that is a call, checked by
+                // begin_if just before.
+                call = static_cast<const token_fncall*>(pc->node);
+                callee = find_not_parameter(call->site, *scope);
+                std::int32_t left = 0;
+                std::int32_t right = 0;
+                if (callee && callee->is_builtin(static_cast<std::uint32_t>(pc->imm)) &&
+                    shaped_integer(*pc, pc->left_shape, pc->left, regs, left) &&
+                    shaped_integer(*pc, pc->right_shape, pc->right, regs, right)) [[likely]] {
+                    if (stack_guard::tripped()) {
+                        pc += pc->b;
+                        NEXT_INSTRUCTION();
+                    }
+                    pc += integer_pair(static_cast<std::uint32_t>(pc->imm), left, right) != 0 ? 2 : pc->a;
+                    NEXT_INSTRUCTION();
+                }
+                std::int32_t number = 0;
+                if (integer_of_leaves(*call, *scope, callee, number)) {
+                    if (stack_guard::tripped()) {
+                        pc += pc->b;
+                        NEXT_INSTRUCTION();
+                    }
+                    pc += number != 0 ? 2 : pc->a;
+                    NEXT_INSTRUCTION();
+                }
+                if (condition_of_leaves(*call, *scope, callee, taken)) {
+                    pc += stack_guard::tripped() ? pc->b : taken ? 2 : pc->a;
+                    NEXT_INSTRUCTION();
+                }
+                // The general way, into the value register, for branch_if_false.
+                running->resume = pc;
+                goto compiled_the_general_way;
+            }
+            INSTRUCTION(branch_on_parameter) : {
+                const value& bound = regs[pc->dest];
+#if VELK_CHECKED
+                VELK_ASSERT(find_binding(*scope, static_cast<const token_varname*>(pc->node)->site, root_) == &bound);
+#endif
+                if (bound.is_integer()) [[likely]] {
+                    pc += bound.as_integer() != 0 ? 1 : pc->a;
+                    NEXT_INSTRUCTION();
+                }
+                taken = leaf_is_true(*pc->node, *scope);
+                pc += stack_guard::tripped() ? pc->b : taken ? 1 : pc->a;
+                NEXT_INSTRUCTION();
+            }
+            INSTRUCTION(branch_if_false) : {
+                if (stack_guard::tripped()) {
+                    pc += pc->b;
+                    NEXT_INSTRUCTION();
+                }
+                taken = take_truth(result);
+                pc += taken ? 1 : pc->a;
+                NEXT_INSTRUCTION();
+            }
+            INSTRUCTION(jump) : pc += pc->a;
+            NEXT_INSTRUCTION();
+            INSTRUCTION(enter_call) : {
+                auto& record = top_record<frame_record>(stack_);
+                if (stack_guard::tripped()) {
+                    pop_frame();
+                    if (stack_.top_tag().kind == kind_compiled_arguments) point_at_arguments(args, arg_map);
+                    target_of(*pc) = value();
+                    ++pc;
+                    NEXT_INSTRUCTION();
+                }
+                running->resume = pc;
+                frame_record* tail_caller =
+                    pc->tail ? tail_call::replaceable_caller(stack_, record, host_functions_, kind_compiled_call)
+                             : nullptr;
+                running = &begin_body(record, tail_caller);
+                scope = &running->frame.running->top;
+                const compiled_body* code = scope->owner->function_definition().compiled.get();
+                if (!code) {
+                    stop.scope = scope;
+                    return compiled_stop::walk_body;
+                }
+                running->tag.kind = kind_compiled_call;
+                regs = running->frame.slots;
+                pc = code->code.data();
+                NEXT_INSTRUCTION();
+            }
+            INSTRUCTION(return_value) : {
+                auto& record = top_record<frame_record>(stack_);
+                VELK_ASSERT(&record == running_call_);
+                record.frame.leave();
+                running_call_ = record.caller;
+                pop_frame();
+                const std::uint32_t below = stack_.top_tag().kind;
+                if (below != kind_compiled_call && below != kind_compiled_arguments) return compiled_stop::give;
+                // Straight back to the compiled caller.
+                running = running_call_;
+                regs = running->frame.slots;
+                scope = &running->frame.running->top;
+                goto resume;
+            }
+        }
+    }
+// What instruction `pc` stands for, the general way: `call`, whose name was
+// just looked up (`callee`); its value comes back to `pc`.
+compiled_the_general_way:
+    running->resume = pc;
+    stop = {call, callee, scope};
+    return compiled_stop::general_way;
+}
+
 
 bool CVelkInterpreter::bind_assignment(const token_assign& assignment, block_instance& scope) {
     if (stack_guard::trip_if_exhausted()) return false;

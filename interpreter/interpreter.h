@@ -20,6 +20,7 @@
 namespace velk::core {
 
 struct frame_record;
+struct instruction;
 
 class CVelkInterpreter final : public builtin_host, public stack_guard::trip_observer {
 public:
@@ -86,6 +87,18 @@ private:
     // becomes its caller again.
     void pop_running_frame() noexcept;
     void pop_builtin();
+    frame_record& begin_body(frame_record& record, frame_record* tail_caller);
+    // Runs the compiled body of the innermost running call from `pc` (null:
+    // from its `resume`, with `result` given to it) until the loop must go
+    // on: the general way for a node, a walked body, or a value to give to a
+    // record that is not compiled.
+    enum class compiled_stop : std::uint8_t { give, general_way, walk_body };
+    struct compiled_exit {
+        const token_fncall* call = nullptr;
+        const value* callee = nullptr;
+        block_instance* scope = nullptr;
+    };
+    compiled_stop run_compiled(const instruction* pc, value& result, compiled_exit& stop);
     // The slots of the frame on top, whose arguments compiled code
     // evaluates, and where each argument goes among them.
     void point_at_arguments(value*& slots, const std::uint32_t*& map);

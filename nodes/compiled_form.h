@@ -25,7 +25,10 @@ class CVelkToken;
 // body's own value, which no instruction but the last writes. Offsets (a, b, next) count instructions from
 // the instruction itself. The guard of each instruction that looks a name up
 // is the lookup itself: the name must hold that very built-in (or a
-// function value); anything else goes the general way, from the node.
+// function value); anything else goes the general way, from the node. The
+// name of "if" or an arithmetic built-in that an instruction expects is not
+// a parameter's (the compiler knows), so its lookup begins at the root's
+// shortcut.
 //
 // X(name, meaning)
 #define VELK_INSTRUCTIONS(X)                                                                             \
@@ -38,6 +41,7 @@ class CVelkToken;
     X(arithmetic_of_leaves,                                                                              \
       "target = the call `node` of two literals or references, when its name holds "                     \
       "an arithmetic built-in; else the call the general way, then the next")                            \
+    X(arithmetic_of_parameter_and_literal, "arithmetic_of_leaves of a parameter and a literal")           \
     X(begin_arithmetic,                                                                                  \
       "the call `node`'s name holds the built-in imm: on to the operands; else the "                     \
       "call the general way into target, then next")                                                     \
@@ -49,6 +53,7 @@ class CVelkToken;
       "the condition `node`, a call of two literals or references whose name holds an "                  \
       "arithmetic built-in: false, jump a; true, skip the next instruction; else the "                   \
       "condition the general way into the value register, then the next")                                \
+    X(branch_on_parameter_and_literal, "branch_on_leaves of a parameter and a literal")                    \
     X(branch_on_parameter, "the condition, the reference `node` read from register dest: false, jump a") \
     X(branch_if_false, "the value register (taken) false: jump a")                                       \
     X(jump, "jump a")                                                                                    \
