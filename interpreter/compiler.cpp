@@ -146,7 +146,7 @@ private:
         shape_of(*node.arguments[1], in.right_shape, in.right);
         if (in.left_shape == instruction::shape::parameter && in.right_shape == instruction::shape::literal) {
             if (in.op == opcode::arithmetic_of_leaves) in.op = opcode::arithmetic_of_parameter_and_literal;
-            if (in.op == opcode::branch_on_leaves) in.op = opcode::branch_on_parameter_and_literal;
+            if (in.op == opcode::branch_on_leaves) in.op = opcode::if_on_parameter_and_literal;
         }
     }
 
@@ -177,7 +177,7 @@ private:
     // to the end; the stop (nothing into the target) and a jump to the end;
     // the other block (or 0).
     bool if_call(const token_fncall& node, target where, bool tail) {
-        const std::size_t begin = emit(into(opcode::begin_if, where, &node));
+        std::size_t begin = 0;
         const CVelkToken& condition = *node.arguments[0];
         std::vector<std::size_t> branches;
         if (condition.kind_code == KIND_FNCALL && static_cast<const token_fncall&>(condition).has_leaf_pair &&
@@ -186,14 +186,28 @@ private:
             instruction test = {.op = opcode::branch_on_leaves, .into = target_kind::value, .node = &condition};
             test.imm = arithmetic_named(static_cast<const token_fncall&>(condition).callee_name);
             shape_operands(test, static_cast<const token_fncall&>(condition));
-            branches.push_back(emit(test));
-            branches.push_back(emit({.op = opcode::branch_if_false}));
+            if (test.op == opcode::if_on_parameter_and_literal) {
+                // One instruction for both, standing for the "if".
+                test.into = where.kind;
+                test.dest = where.index;
+                test.node = &node;
+                begin = emit(test);
+                branches.push_back(begin);
+                // Its condition, given the general way, is tested here.
+                branches.push_back(emit({.op = opcode::branch_if_false, .into = target_kind::value, .next = 0}));
+            } else {
+                begin = emit(into(opcode::begin_if, where, &node));
+                branches.push_back(emit(test));
+                branches.push_back(emit({.op = opcode::branch_if_false}));
+            }
         } else if (condition.kind_code == KIND_VARNAME &&
                    static_cast<const token_varname&>(condition).site.parameter_slot >= 0) {
-            const auto slot =
-                static_cast<std::uint32_t>(static_cast<const token_varname&>(condition).site.parameter_slot);
-            branches.push_back(emit({.op = opcode::branch_on_parameter, .dest = slot, .node = &condition}));
+            instruction test = into(opcode::if_on_parameter, where, &node);
+            test.left = static_cast<const token_varname&>(condition).site.parameter_slot;
+            begin = emit(test);
+            branches.push_back(begin);
         } else {
+            begin = emit(into(opcode::begin_if, where, &node));
             if (!expression(condition, value_register, false)) return false;
             branches.push_back(emit({.op = opcode::branch_if_false}));
         }
@@ -247,6 +261,7 @@ std::uint32_t prepare_calls(const token_fndef& definition) {
     } else {
         definition.frame_slot_count = static_cast<std::uint32_t>(definition.frame_names.size());
     }
+    definition.params_in_order = definition.frame_names.size() == definition.param_names.size();
     definition.calls_prepared = true;
     return definition.frame_slot_count;
 }

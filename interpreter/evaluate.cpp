@@ -208,14 +208,6 @@ VELK_HOT_INLINE inline void CVelkInterpreter::pop_frame() {
     stack_.pop(frame_record::bytes(slot_count));
 }
 
-// The slots of the frame on top, whose arguments compiled code evaluates,
-// and where each argument goes among them.
-VELK_HOT_INLINE inline void CVelkInterpreter::point_at_arguments(value*& slots, const std::uint32_t*& map) {
-    auto& pending = top_record<frame_record>(stack_);
-    slots = pending.frame.slots;
-    map = pending.frame.running->function_definition().param_slots.data();
-}
-
 // The truth of a value, which is taken (deleted) by the test.
 [[gnu::noinline]] static bool take_truth(value& tested) {
     const value taken = std::move(tested);
@@ -545,18 +537,18 @@ fill_arguments : {
     }
     tail_caller = tail_call::replaceable_caller(stack_, record, host_functions_);
 }
-// The top record's call, arguments done, begins; `tail_caller`: the caller
-// whose frame it replaces, or null.
-{
-    frame_record& entered = begin_body(top_record<frame_record>(stack_), tail_caller);
-    scope = &entered.frame.running->top;
-    // A compiled body runs its instructions (run_compiled).
-    if (const compiled_body* code = scope->owner->function_definition().compiled.get()) {
-        entered.tag.kind = kind_compiled_call;
-        pc = code->code.data();
-        goto run_compiled;
+    // The top record's call, arguments done, begins; `tail_caller`: the caller
+    // whose frame it replaces, or null.
+    {
+        frame_record& entered = begin_body(top_record<frame_record>(stack_), tail_caller);
+        scope = &entered.frame.running->top;
+        // A compiled body runs its instructions (run_compiled).
+        if (const compiled_body* code = scope->owner->function_definition().compiled.get()) {
+            entered.tag.kind = kind_compiled_call;
+            pc = code->code.data();
+            goto run_compiled;
+        }
     }
-}
 // The body of the innermost running call, walked; `scope` its top block.
 walk_body : {
     body = scope->code;
@@ -864,14 +856,19 @@ give:
 // names. Load-bearing (a computed goto runs no destructor): no value lives
 // in a scope of an instruction when it dispatches the next; values are made
 // and deleted in the helpers below.
-CVelkInterpreter::compiled_stop CVelkInterpreter::run_compiled(const instruction* pc, value& result, compiled_exit& stop) {
+CVelkInterpreter::compiled_stop CVelkInterpreter::run_compiled(const instruction* pc, value& result,
+                                                               compiled_exit& stop) {
     frame_record* running = running_call_;
-    value* regs = running->frame.slots;
     block_instance* scope = &running->frame.running->top;
-    // The slots of the frame on top whose arguments compiled code
-    // evaluates, and where each argument goes among them.
-    value* args = nullptr;
-    const std::uint32_t* arg_map = nullptr;
+    // Where targets lie, by target_kind: the registers; the slots of the
+    // frame on top whose arguments compiled code evaluates (argument i goes
+    // to slot i: begin_call sends a callee whose parameters repeat a name
+    // the general way); the value register.
+    value* bases[3] = {running->frame.slots, nullptr, &result};
+    static_assert(static_cast<int>(target_kind::register_) == 0 && static_cast<int>(target_kind::argument) == 1 &&
+                  static_cast<int>(target_kind::value) == 2);
+    value*& regs = bases[0];
+    value*& args = bases[1];
     const token_fncall* call = nullptr;
     const value* callee = nullptr;
     closure* function = nullptr;
@@ -890,12 +887,7 @@ CVelkInterpreter::compiled_stop CVelkInterpreter::run_compiled(const instruction
         return find_binding(from, site, root_);
     };
     // Where an instruction puts its value; `result` is the value register.
-    auto target_of = [&](const instruction& in) -> value& {
-        if (in.into == target_kind::register_) [[likely]]
-            return regs[in.dest];
-        if (in.into == target_kind::value) return result;
-        return args[arg_map[in.dest]];
-    };
+    auto target_of = [&](const instruction& in) -> value& { return bases[static_cast<int>(in.into)][in.dest]; };
 #if VELK_COMPUTED_GOTO
 #define VELK_INSTRUCTION_LABEL(name, meaning) &&op_##name,
     static void* const instruction_labels[] = {VELK_INSTRUCTIONS(VELK_INSTRUCTION_LABEL)};
@@ -905,7 +897,7 @@ CVelkInterpreter::compiled_stop CVelkInterpreter::run_compiled(const instruction
         // A value given: to the instruction the running call resumes at.
     resume:
         pc = running->resume;
-        if (stack_.top_tag().kind == kind_compiled_arguments) point_at_arguments(args, arg_map);
+        if (stack_.top_tag().kind == kind_compiled_arguments) args = top_record<frame_record>(stack_).frame.slots;
         if (pc->into != target_kind::value) target_of(*pc) = std::move(result);
         pc += pc->next;
     }
@@ -946,12 +938,11 @@ CVelkInterpreter::compiled_stop CVelkInterpreter::run_compiled(const instruction
                 call = static_cast<const token_fncall*>(pc->node);
                 callee = find_not_parameter(call->site, *scope);
                 const value& left = regs[pc->left];
-                if (callee && callee->is_builtin(static_cast<std::uint32_t>(pc->imm)) && left.is_integer())
-                    [[likely]] {
-                    target_of(*pc) =
-                        stack_guard::tripped()
-                            ? value()
-                            : value::integer(integer_pair(static_cast<std::uint32_t>(pc->imm), left.as_integer(), pc->right));
+                if (callee && callee->is_builtin(static_cast<std::uint32_t>(pc->imm)) && left.is_integer()) [[likely]] {
+                    target_of(*pc) = stack_guard::tripped()
+                                         ? value()
+                                         : value::integer(integer_pair(static_cast<std::uint32_t>(pc->imm),
+                                                                       left.as_integer(), pc->right));
                     ++pc;
                     NEXT_INSTRUCTION();
                 }
@@ -985,17 +976,20 @@ CVelkInterpreter::compiled_stop CVelkInterpreter::run_compiled(const instruction
                 goto compiled_the_general_way;
             }
             INSTRUCTION(begin_arithmetic) : INSTRUCTION(begin_if) : INSTRUCTION(begin_call) : {
-                // As evaluate_node enters a call.
-                if (stack_guard::trip_if_exhausted()) {
-                    target_of(*pc) = value();
-                    pc += pc->next;
-                    NEXT_INSTRUCTION();
-                }
-#ifdef VELK_HEARTBEAT
-                heartbeat::count_evaluation();
-#endif
                 call = static_cast<const token_fncall*>(pc->node);
                 if (pc->op == opcode::begin_call) {
+                    // As evaluate_node enters a call. Load-bearing (every
+                    // repetition passes through a check): the guard is
+                    // checked on entering every user call; "if" and
+                    // arithmetic repeat nothing by themselves.
+                    if (stack_guard::trip_if_exhausted()) {
+                        target_of(*pc) = value();
+                        pc += pc->next;
+                        NEXT_INSTRUCTION();
+                    }
+#ifdef VELK_HEARTBEAT
+                    heartbeat::count_evaluation();
+#endif
                     callee = find_binding(*scope, call->site, root_);
                     if (!callee || !callee->is_function()) goto compiled_the_general_way;
                     function = callee->as_function();
@@ -1007,6 +1001,9 @@ CVelkInterpreter::compiled_stop CVelkInterpreter::run_compiled(const instruction
                         NEXT_INSTRUCTION();
                     }
                     const std::size_t slot_count = frame_slots_of(definition);
+                    // Known once the definition is prepared, just above.
+                    if (!definition.params_in_order) [[unlikely]]
+                        goto compiled_the_general_way;
                     std::byte* memory = stack_.push(frame_record::bytes(slot_count));
                     if (!memory) {
                         target_of(*pc) = value();
@@ -1018,7 +1015,6 @@ CVelkInterpreter::compiled_stop CVelkInterpreter::run_compiled(const instruction
                     new (memory + slot_count * sizeof(value))
                         frame_record(*function, slots, call, scope, kind_compiled_arguments);
                     args = slots;
-                    arg_map = definition.param_slots.data();
                     ++pc;
                     NEXT_INSTRUCTION();
                 }
@@ -1046,22 +1042,43 @@ CVelkInterpreter::compiled_stop CVelkInterpreter::run_compiled(const instruction
                 ++pc;
                 NEXT_INSTRUCTION();
             }
-            INSTRUCTION(branch_on_parameter_and_literal) : {
+            INSTRUCTION(if_on_parameter) : {
                 call = static_cast<const token_fncall*>(pc->node);
                 callee = find_not_parameter(call->site, *scope);
-                const value& left = regs[pc->left];
-                if (callee && callee->is_builtin(static_cast<std::uint32_t>(pc->imm)) && left.is_integer())
-                    [[likely]] {
-                    pc += stack_guard::tripped()                                                               ? pc->b
-                          : integer_pair(static_cast<std::uint32_t>(pc->imm), left.as_integer(), pc->right) != 0 ? 2
-                                                                                                                : pc->a;
+                if (!callee || !callee->is_builtin(BUILTIN_IF)) goto compiled_the_general_way;
+                const value& bound = regs[pc->left];
+#if VELK_CHECKED
+                VELK_ASSERT(find_binding(*scope, static_cast<const token_varname&>(*call->arguments[0]).site, root_) ==
+                            &bound);
+#endif
+                if (bound.is_integer()) [[likely]] {
+                    pc += bound.as_integer() != 0 ? 1 : pc->a;
                     NEXT_INSTRUCTION();
                 }
-                // Another operand, name or value: the lookup again (it has no
-                // effect), then what branch_on_leaves does.
-                goto branch_on_any_leaves;
+                taken = leaf_is_true(*call->arguments[0], *scope);
+                pc += stack_guard::tripped() ? pc->b : taken ? 1 : pc->a;
+                NEXT_INSTRUCTION();
             }
-            INSTRUCTION(branch_on_leaves) : branch_on_any_leaves : {
+            INSTRUCTION(if_on_parameter_and_literal) : {
+                call = static_cast<const token_fncall*>(pc->node);
+                callee = find_not_parameter(call->site, *scope);
+                if (!callee || !callee->is_builtin(BUILTIN_IF)) goto compiled_the_general_way;
+                call = static_cast<const token_fncall*>(call->arguments[0].get());
+                callee = find_not_parameter(call->site, *scope);
+                const value& left = regs[pc->left];
+                if (callee && callee->is_builtin(static_cast<std::uint32_t>(pc->imm)) && left.is_integer()) [[likely]] {
+                    pc += stack_guard::tripped() ? pc->b
+                          : integer_pair(static_cast<std::uint32_t>(pc->imm), left.as_integer(), pc->right) != 0
+                              ? 2
+                              : pc->a;
+                    NEXT_INSTRUCTION();
+                }
+                // The condition the general way, into the value register, for
+                // the branch_if_false that follows.
+                ++pc;
+                goto compiled_the_general_way;
+            }
+            INSTRUCTION(branch_on_leaves) : {
                 // As start_if evaluates a condition that is a call, checked by
                 // begin_if just before.
                 call = static_cast<const token_fncall*>(pc->node);
@@ -1095,19 +1112,6 @@ CVelkInterpreter::compiled_stop CVelkInterpreter::run_compiled(const instruction
                 running->resume = pc;
                 goto compiled_the_general_way;
             }
-            INSTRUCTION(branch_on_parameter) : {
-                const value& bound = regs[pc->dest];
-#if VELK_CHECKED
-                VELK_ASSERT(find_binding(*scope, static_cast<const token_varname*>(pc->node)->site, root_) == &bound);
-#endif
-                if (bound.is_integer()) [[likely]] {
-                    pc += bound.as_integer() != 0 ? 1 : pc->a;
-                    NEXT_INSTRUCTION();
-                }
-                taken = leaf_is_true(*pc->node, *scope);
-                pc += stack_guard::tripped() ? pc->b : taken ? 1 : pc->a;
-                NEXT_INSTRUCTION();
-            }
             INSTRUCTION(branch_if_false) : {
                 if (stack_guard::tripped()) {
                     pc += pc->b;
@@ -1123,7 +1127,8 @@ CVelkInterpreter::compiled_stop CVelkInterpreter::run_compiled(const instruction
                 auto& record = top_record<frame_record>(stack_);
                 if (stack_guard::tripped()) {
                     pop_frame();
-                    if (stack_.top_tag().kind == kind_compiled_arguments) point_at_arguments(args, arg_map);
+                    if (stack_.top_tag().kind == kind_compiled_arguments)
+                        args = top_record<frame_record>(stack_).frame.slots;
                     target_of(*pc) = value();
                     ++pc;
                     NEXT_INSTRUCTION();
@@ -1167,7 +1172,6 @@ compiled_the_general_way:
     stop = {call, callee, scope};
     return compiled_stop::general_way;
 }
-
 
 bool CVelkInterpreter::bind_assignment(const token_assign& assignment, block_instance& scope) {
     if (stack_guard::trip_if_exhausted()) return false;

@@ -99,9 +99,6 @@ private:
         block_instance* scope = nullptr;
     };
     compiled_stop run_compiled(const instruction* pc, value& result, compiled_exit& stop);
-    // The slots of the frame on top, whose arguments compiled code
-    // evaluates, and where each argument goes among them.
-    void point_at_arguments(value*& slots, const std::uint32_t*& map);
     // The diagnostics about a name, with what it holds in the backtrace.
     [[gnu::cold]] value report_unknown_variable(const token_varname& reference, const value* bound);
     [[gnu::cold]] value report_unknown_function(const token_fncall& call, const value* callee);

@@ -31,38 +31,44 @@ class CVelkToken;
 // shortcut.
 //
 // X(name, meaning)
-#define VELK_INSTRUCTIONS(X)                                                                             \
-    X(integer, "target = the integer imm")                                                               \
-    X(string, "target = the string literal `node`")                                                      \
-    X(nothing, "target = nothing (an empty block)")                                                      \
-    X(parameter, "target = what the reference `node` yields, read from register a (its parameter)")      \
-    X(reference, "target = what the reference `node` yields, by the lookup")                             \
-    X(clear, "the value register = nothing (a statement's value not used)")                              \
-    X(arithmetic_of_leaves,                                                                              \
-      "target = the call `node` of two literals or references, when its name holds "                     \
-      "an arithmetic built-in; else the call the general way, then the next")                            \
-    X(arithmetic_of_parameter_and_literal, "arithmetic_of_leaves of a parameter and a literal")           \
-    X(begin_arithmetic,                                                                                  \
-      "the call `node`'s name holds the built-in imm: on to the operands; else the "                     \
-      "call the general way into target, then next")                                                     \
-    X(arithmetic, "target = built-in imm of register a and the value register (their values taken)")     \
-    X(begin_if,                                                                                          \
-      "the call `node`'s name holds \"if\": on to the condition; else the call the general way "         \
-      "into target, then next")                                                                          \
-    X(branch_on_leaves,                                                                                  \
-      "the condition `node`, a call of two literals or references whose name holds an "                  \
-      "arithmetic built-in: false, jump a; true, skip the next instruction; else the "                   \
-      "condition the general way into the value register, then the next")                                \
-    X(branch_on_parameter_and_literal, "branch_on_leaves of a parameter and a literal")                    \
-    X(branch_on_parameter, "the condition, the reference `node` read from register dest: false, jump a") \
-    X(branch_if_false, "the value register (taken) false: jump a")                                       \
-    X(jump, "jump a")                                                                                    \
-    X(begin_call,                                                                                        \
-      "the call `node`'s name holds a function value taking as many arguments: its frame is "            \
-      "pushed, on to the arguments; else the call the general way into target, then next")               \
-    X(enter_call,                                                                                        \
-      "the call whose arguments are done runs; its value into target; `tail`: in tail "                  \
-      "position, the frame may be left early")                                                           \
+#define VELK_INSTRUCTIONS(X)                                                                            \
+    X(integer, "target = the integer imm")                                                              \
+    X(string, "target = the string literal `node`")                                                     \
+    X(nothing, "target = nothing (an empty block)")                                                     \
+    X(parameter, "target = what the reference `node` yields, read from register a (its parameter)")     \
+    X(reference, "target = what the reference `node` yields, by the lookup")                            \
+    X(clear, "the value register = nothing (a statement's value not used)")                             \
+    X(arithmetic_of_leaves,                                                                             \
+      "target = the call `node` of two literals or references, when its name holds "                    \
+      "an arithmetic built-in; else the call the general way, then the next")                           \
+    X(arithmetic_of_parameter_and_literal, "arithmetic_of_leaves of a parameter and a literal")         \
+    X(begin_arithmetic,                                                                                 \
+      "the call `node`'s name holds the built-in imm: on to the operands; else the "                    \
+      "call the general way into target, then next")                                                    \
+    X(arithmetic, "target = built-in imm of register a and the value register (their values taken)")    \
+    X(begin_if,                                                                                         \
+      "the call `node`'s name holds \"if\": on to the condition; else the call the general way "        \
+      "into target, then next")                                                                         \
+    X(branch_on_leaves,                                                                                 \
+      "the condition `node`, a call of two literals or references whose name holds an "                 \
+      "arithmetic built-in: false, jump a; true, skip the next instruction; else the "                  \
+      "condition the general way into the value register, then the next")                               \
+    X(if_on_parameter,                                                                                  \
+      "the call `node`, an \"if\" whose condition is a parameter (register left), when its name holds " \
+      "\"if\": false, jump a; true, the next; else the call the general way into target, then next")    \
+    X(if_on_parameter_and_literal,                                                                      \
+      "the same for a condition of arithmetic (built-in imm) of a parameter (register left) and a "     \
+      "literal (right): true, skip the next instruction; where the condition's name holds something "   \
+      "else, the condition the general way into the value register, for the branch_if_false that "      \
+      "follows")                                                                                        \
+    X(branch_if_false, "the value register (taken) false: jump a")                                      \
+    X(jump, "jump a")                                                                                   \
+    X(begin_call,                                                                                       \
+      "the call `node`'s name holds a function value taking as many arguments: its frame is "           \
+      "pushed, on to the arguments; else the call the general way into target, then next")              \
+    X(enter_call,                                                                                       \
+      "the call whose arguments are done runs; its value into target; `tail`: in tail "                 \
+      "position, the frame may be left early")                                                          \
     X(return_value, "the call's value is the value register")
 
 enum class opcode : std::uint8_t {

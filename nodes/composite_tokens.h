@@ -51,6 +51,8 @@ public:
     mutable std::unique_ptr<const compiled_body> compiled;
     mutable std::uint32_t frame_slot_count = 0;
     mutable bool calls_prepared = false;
+    // Whether argument i goes to slot i (no parameter name repeats).
+    mutable bool params_in_order = false;
 
     // The slot of `name` in a call frame, or -1.
     int frame_slot_of(symbol name) const {
