@@ -1,8 +1,8 @@
 // velk interpreter: the compiler of function bodies (nodes/compiled_form.h).
-// It compiles a body whose every part is a literal, a reference, a call or
-// a block that binds nothing: the shape of the functions that make most
-// calls. A body with an assignment, a definition or a block that binds
-// names keeps no compiled form, and its calls walk its nodes. Whether a
+// It compiles a body whose every part is a literal, a reference, a call, an
+// assignment in the top block or a block that binds nothing: the shape of
+// the functions that make most calls. A body with a block that binds names
+// below its top keeps no compiled form, and its calls walk its nodes. Whether a
 // call's name holds "if", an arithmetic built-in or a function value is not
 // known here: the instructions look each name up where the general way
 // does, and go the general way when it holds something else.
@@ -42,7 +42,7 @@ public:
 
     // False when the body has a part the compiled form does not run.
     bool compile(const token_body& top) {
-        if (!block(top, value_register, true)) return false;
+        if (!block(top, value_register, true, true)) return false;
         emit({.op = opcode::return_value});
         thread_jumps();
         return true;
@@ -72,15 +72,22 @@ private:
     }
 
     // A block that binds nothing runs in the scope it is written in: each
-    // statement's value but the last is deleted before the next runs.
-    bool block(const token_body& body, target where, bool tail) {
-        if (!body.assigns.empty()) return false;
+    // statement's value but the last is deleted before the next runs. The
+    // top block may bind names: the compiled body runs in its table, where
+    // an assignment binds as it does walked, and one that is not the last
+    // statement only binds.
+    bool block(const token_body& body, target where, bool tail, bool top = false) {
+        if (!body.assigns.empty() && !top) return false;
         const std::size_t count = body.statements.size();
         if (count == 0) {
             emit(into(opcode::nothing, where));
             return true;
         }
         for (std::size_t i = 0; i + 1 < count; ++i) {
+            if (body.statements[i]->kind_code == KIND_ASSIGN) {
+                emit({.op = opcode::bind, .node = body.statements[i].get()});
+                continue;
+            }
             if (!expression(*body.statements[i], value_register, false)) return false;
             emit({.op = opcode::clear});
         }
@@ -108,6 +115,7 @@ private:
             return true;
         }
         case KIND_BODY: return block(static_cast<const token_body&>(node), where, tail);
+        case KIND_ASSIGN: emit(into(opcode::assignment, where, &node)); return true;
         case KIND_FNCALL: return call(static_cast<const token_fncall&>(node), where, tail);
         default: return false;
         }

@@ -931,6 +931,18 @@ CVelkInterpreter::compiled_stop CVelkInterpreter::run_compiled(const instruction
                 : target_of(*pc) = evaluate_reference(*static_cast<const token_varname*>(pc->node), *scope);
             ++pc;
             NEXT_INSTRUCTION();
+            INSTRUCTION(bind) : bind_assignment(*static_cast<const token_assign*>(pc->node), *scope);
+            ++pc;
+            NEXT_INSTRUCTION();
+            INSTRUCTION(assignment) : {
+                // As evaluate_node enters it.
+                if (stack_guard::trip_if_exhausted())
+                    target_of(*pc) = value();
+                else
+                    target_of(*pc) = evaluate_assignment(*static_cast<const token_assign*>(pc->node), *scope);
+                ++pc;
+                NEXT_INSTRUCTION();
+            }
             INSTRUCTION(clear) : result = value();
             ++pc;
             NEXT_INSTRUCTION();

@@ -37,6 +37,8 @@ class CVelkToken;
     X(nothing, "target = nothing (an empty block)")                                                     \
     X(parameter, "target = what the reference `node` yields, read from register a (its parameter)")     \
     X(reference, "target = what the reference `node` yields, by the lookup")                            \
+    X(bind, "binds the assignment `node` (a statement whose value is not used)")                        \
+    X(assignment, "target = what the assignment `node` yields, once bound")                             \
     X(clear, "the value register = nothing (a statement's value not used)")                             \
     X(arithmetic_of_leaves,                                                                             \
       "target = the call `node` of two literals or references, when its name holds "                    \
