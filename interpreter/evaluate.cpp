@@ -334,7 +334,10 @@ value CVelkInterpreter::run_machine(const CVelkToken* start, block_instance* sta
 // has it, else by the switch.
 #if defined(__GNUC__)
 #define VELK_COMPUTED_GOTO 1
+// A statement and labels: neither can be parenthesised.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define NEXT_INSTRUCTION() goto* instruction_labels[static_cast<std::size_t>(pc->op)]
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define INSTRUCTION(name) \
     case opcode::name:    \
         op_##name
@@ -898,6 +901,8 @@ CVelkInterpreter::compiled_stop CVelkInterpreter::run_compiled(const instruction
     resume:
         pc = running->resume;
         if (stack_.top_tag().kind == kind_compiled_arguments) args = top_record<frame_record>(stack_).frame.slots;
+        // The value register is written again before any instruction reads it.
+        // NOLINTNEXTLINE(bugprone-use-after-move)
         if (pc->into != target_kind::value) target_of(*pc) = std::move(result);
         pc += pc->next;
     }
