@@ -128,7 +128,9 @@ private:
         if (const std::int32_t id = arithmetic_named(node.callee_name);
             id && node.arguments.size() == 2 && not_parameter)
             return arithmetic_call(node, id, where);
-        const std::size_t begin = emit(into(opcode::begin_call, where, &node));
+        instruction begin_in = into(opcode::begin_call, where, &node);
+        begin_in.imm = static_cast<std::int32_t>(node.arguments.size());
+        const std::size_t begin = emit(begin_in);
         for (std::size_t i = 0; i < node.arguments.size(); ++i)
             if (!expression(*node.arguments[i], {target_kind::argument, static_cast<std::uint32_t>(i)}, false))
                 return false;
@@ -270,6 +272,8 @@ std::uint32_t prepare_calls(const token_fndef& definition) {
         definition.frame_slot_count = static_cast<std::uint32_t>(definition.frame_names.size());
     }
     definition.params_in_order = definition.frame_names.size() == definition.param_names.size();
+    definition.compiled_arity =
+        definition.params_in_order ? static_cast<std::uint32_t>(definition.param_names.size()) : UINT32_MAX;
     definition.calls_prepared = true;
     return definition.frame_slot_count;
 }

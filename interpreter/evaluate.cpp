@@ -1011,16 +1011,20 @@ CVelkInterpreter::compiled_stop CVelkInterpreter::run_compiled(const instruction
                     if (!callee || !callee->is_function()) goto compiled_the_general_way;
                     function = callee->as_function();
                     const token_fndef& definition = function->function_definition();
-                    if (definition.param_names.size() != call->arguments.size()) {
-                        target_of(*pc) =
-                            report_argument_count(call, definition.param_names.size(), call->arguments.size());
-                        pc += pc->next;
-                        NEXT_INSTRUCTION();
+                    // One compare for the three questions of a call: is the
+                    // definition prepared, does it take as many arguments,
+                    // does argument i go to slot i.
+                    if (definition.compiled_arity != static_cast<std::uint32_t>(pc->imm)) [[unlikely]] {
+                        frame_slots_of(definition);
+                        if (definition.param_names.size() != call->arguments.size()) {
+                            target_of(*pc) =
+                                report_argument_count(call, definition.param_names.size(), call->arguments.size());
+                            pc += pc->next;
+                            NEXT_INSTRUCTION();
+                        }
+                        if (!definition.params_in_order) goto compiled_the_general_way;
                     }
-                    const std::size_t slot_count = frame_slots_of(definition);
-                    // Known once the definition is prepared, just above.
-                    if (!definition.params_in_order) [[unlikely]]
-                        goto compiled_the_general_way;
+                    const std::size_t slot_count = definition.frame_slot_count;
                     std::byte* memory = stack_.push(frame_record::bytes(slot_count));
                     if (!memory) {
                         target_of(*pc) = value();

@@ -3,6 +3,7 @@
 // (their right-hand side, which may be absent).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -53,6 +54,10 @@ public:
     mutable bool calls_prepared = false;
     // Whether argument i goes to slot i (no parameter name repeats).
     mutable bool params_in_order = false;
+    // Once prepared, the number of parameters when they are in order (a
+    // compiled call of as many arguments is made at once), else a count no
+    // call has.
+    mutable std::uint32_t compiled_arity = UINT32_MAX;
 
     // The slot of `name` in a call frame, or -1.
     int frame_slot_of(symbol name) const {
