@@ -64,7 +64,10 @@ struct frame_record {
     // The number of its slots, from where they begin (they end at the record).
     std::size_t slot_count() const {
         const auto count = static_cast<std::size_t>(reinterpret_cast<const value*>(this) - frame.slots);
-        VELK_ASSERT(count == frame.running->function_definition().frame_slot_count);
+        // A frame made before its definition was prepared has only its
+        // parameters' slots (interpreter/compiler.h).
+        VELK_ASSERT(count == frame.running->function_definition().frame_slot_count ||
+                    count == frame.running->function_definition().frame_names.size());
         return count;
     }
 
@@ -73,9 +76,9 @@ struct frame_record {
     // count of calls and the start of the run stay to be worked out by the
     // first backtrace that needs them (interpreter/backtrace.cpp): on the
     // call path this costs two stores.
-    VELK_HOT_INLINE void begin_running(frame_record*& innermost, record_kind kind = kind_running_call) {
+    VELK_HOT_INLINE void begin_running(frame_record*& innermost) {
         caller = innermost;
-        tag = record_tag{0, kind};
+        tag = record_tag{0, kind_running_call};
         innermost = this;
     }
     std::uint32_t depth() const { return tag.progress; }

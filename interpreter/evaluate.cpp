@@ -90,14 +90,30 @@ VELK_HOT_INLINE inline bool is_arithmetic_pair(std::uint32_t id, const token_fnc
 
 // An operand of a compiled call of leaves known to be an integer: a literal,
 // or a parameter's register holding one.
-VELK_HOT_INLINE inline bool shaped_integer([[maybe_unused]] const instruction& in, instruction::shape shape,
-                                           std::int32_t operand, const value* registers, std::int32_t& number) {
+VELK_HOT_INLINE inline bool shaped_integer(instruction::shape shape, std::int32_t operand, const value* registers,
+                                           std::int32_t& number) {
     if (shape == instruction::shape::literal) {
         number = operand;
         return true;
     }
     if (shape != instruction::shape::parameter || !registers[operand].is_integer()) return false;
     number = registers[operand].as_integer();
+    return true;
+}
+
+// What a compiled call of two leaves gives, when its name holds the
+// arithmetic built-in it expects (imm: `callee` is the binding found) and
+// both operands are integers known by their shapes: what integer_of_leaves
+// gives then.
+VELK_HOT_INLINE inline bool integer_of_shapes(const instruction& in, const value* callee, const value* registers,
+                                              std::int32_t& number) {
+    const auto id = static_cast<std::uint32_t>(in.imm);
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+    if (!callee || !callee->is_builtin(id) || !shaped_integer(in.left_shape, in.left, registers, left) ||
+        !shaped_integer(in.right_shape, in.right, registers, right))
+        return false;
+    number = integer_pair(id, left, right);
     return true;
 }
 }  // namespace
@@ -545,8 +561,10 @@ fill_arguments : {
     {
         frame_record& entered = begin_body(top_record<frame_record>(stack_), tail_caller);
         scope = &entered.frame.running->top;
-        // A compiled body runs its instructions (run_compiled).
-        if (const compiled_body* code = scope->owner->function_definition().compiled.get()) {
+        // A compiled body runs its instructions (run_compiled), in a frame
+        // that has its registers.
+        if (const compiled_body* code = scope->owner->function_definition().compiled.get();
+            code && has_registers(scope->owner->function_definition(), entered.slot_count())) {
             entered.tag.kind = kind_compiled_call;
             pc = code->code.data();
             goto run_compiled;
@@ -974,15 +992,9 @@ CVelkInterpreter::compiled_stop CVelkInterpreter::run_compiled(const instruction
                 // check: no repetition passes through arithmetic alone.
                 call = static_cast<const token_fncall*>(pc->node);
                 callee = find_not_parameter(call->site, *scope);
-                std::int32_t left = 0;
-                std::int32_t right = 0;
-                if (callee && callee->is_builtin(static_cast<std::uint32_t>(pc->imm)) &&
-                    shaped_integer(*pc, pc->left_shape, pc->left, regs, left) &&
-                    shaped_integer(*pc, pc->right_shape, pc->right, regs, right)) [[likely]] {
-                    target_of(*pc) =
-                        stack_guard::tripped()
-                            ? value()
-                            : value::integer(integer_pair(static_cast<std::uint32_t>(pc->imm), left, right));
+                std::int32_t number = 0;
+                if (integer_of_shapes(*pc, callee, regs, number)) [[likely]] {
+                    target_of(*pc) = stack_guard::tripped() ? value() : value::integer(number);
                     ++pc;
                     NEXT_INSTRUCTION();
                 }
@@ -1015,7 +1027,8 @@ CVelkInterpreter::compiled_stop CVelkInterpreter::run_compiled(const instruction
                     // definition prepared, does it take as many arguments,
                     // does argument i go to slot i.
                     if (definition.compiled_arity != static_cast<std::uint32_t>(pc->imm)) [[unlikely]] {
-                        frame_slots_of(definition);
+                        // A call from compiled code prepares its callee at once.
+                        if (!definition.calls_prepared) prepare_calls(definition);
                         if (definition.param_names.size() != call->arguments.size()) {
                             target_of(*pc) =
                                 report_argument_count(call, definition.param_names.size(), call->arguments.size());
@@ -1104,25 +1117,14 @@ CVelkInterpreter::compiled_stop CVelkInterpreter::run_compiled(const instruction
                 // begin_if just before.
                 call = static_cast<const token_fncall*>(pc->node);
                 callee = find_not_parameter(call->site, *scope);
-                std::int32_t left = 0;
-                std::int32_t right = 0;
-                if (callee && callee->is_builtin(static_cast<std::uint32_t>(pc->imm)) &&
-                    shaped_integer(*pc, pc->left_shape, pc->left, regs, left) &&
-                    shaped_integer(*pc, pc->right_shape, pc->right, regs, right)) [[likely]] {
-                    if (stack_guard::tripped()) {
-                        pc += pc->b;
-                        NEXT_INSTRUCTION();
-                    }
-                    pc += integer_pair(static_cast<std::uint32_t>(pc->imm), left, right) != 0 ? 2 : pc->a;
+                std::int32_t number = 0;
+                if (integer_of_shapes(*pc, callee, regs, number)) [[likely]] {
+                    pc += stack_guard::tripped() ? pc->b : number != 0 ? 2 : pc->a;
                     NEXT_INSTRUCTION();
                 }
-                std::int32_t number = 0;
+                // Another operand (a name not a parameter's) or other values.
                 if (integer_of_leaves(*call, *scope, callee, number)) {
-                    if (stack_guard::tripped()) {
-                        pc += pc->b;
-                        NEXT_INSTRUCTION();
-                    }
-                    pc += number != 0 ? 2 : pc->a;
+                    pc += stack_guard::tripped() ? pc->b : number != 0 ? 2 : pc->a;
                     NEXT_INSTRUCTION();
                 }
                 if (condition_of_leaves(*call, *scope, callee, taken)) {
@@ -1130,7 +1132,6 @@ CVelkInterpreter::compiled_stop CVelkInterpreter::run_compiled(const instruction
                     NEXT_INSTRUCTION();
                 }
                 // The general way, into the value register, for branch_if_false.
-                running->resume = pc;
                 goto compiled_the_general_way;
             }
             INSTRUCTION(branch_if_false) : {

@@ -52,6 +52,7 @@ public:
     mutable std::unique_ptr<const compiled_body> compiled;
     mutable std::uint32_t frame_slot_count = 0;
     mutable bool calls_prepared = false;
+    mutable bool called_before = false;
     // Whether argument i goes to slot i (no parameter name repeats).
     mutable bool params_in_order = false;
     // Once prepared, the number of parameters when they are in order (a
