@@ -12,8 +12,9 @@
 // The order of every evaluation, diagnostic and deletion is the one a
 // recursive evaluator has: each record does what the native frame of that
 // evaluator did at the same point. A compiled body (nodes/compiled_form.h)
-// runs its instructions in the same loop, in its frame's registers
-// (run_compiled), each doing what walking its node does.
+// runs its instructions in its frame's registers, in a loop of its own
+// (run_compiled) that calls and returns among compiled bodies without this
+// one, each instruction doing what walking its node does.
 #include <memory>
 #include <new>
 #include <span>

@@ -1,6 +1,6 @@
 // velk node model: the compiled form of a function's body, the instructions
 // the evaluator runs for a call of it instead of walking its nodes. A
-// definition is compiled once, at its first call (interpreter/compiler.cpp);
+// definition is compiled once, when it is called again (interpreter/compiler.cpp);
 // the evaluator runs the instructions (interpreter/evaluate.cpp,
 // run_compiled). Each instruction keeps the node it stands for: lookups use
 // the node's name site, diagnostics its place, and whatever an instruction's

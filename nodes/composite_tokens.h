@@ -45,7 +45,7 @@ public:
     // place). Such a value looks names up through the function's top block
     // and so through the frame of any of its calls still running.
     bool may_leave_functions = false;
-    // Filled at the first call (interpreter/compiler.cpp, prepare_calls):
+    // Filled when it is prepared for calls (interpreter/compiler.h):
     // the compiled form of the body, or null when the body has a part it
     // does not run; and the number of slots of each call frame, frame_names'
     // and then the compiled form's registers.
