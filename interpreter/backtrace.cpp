@@ -122,6 +122,9 @@ void CVelkInterpreter::guard_tripped() noexcept {
 
 value CVelkInterpreter::report_unbound(std::string_view line, std::string_view name, const value* bound,
                                        source_position where) {
+    // As report_warning: nothing once the run is stopped.
+    if (stack_guard::tripped()) [[unlikely]]
+        return value::error();
     diagnostics_.report(line, where);
     if (!backtraces_) return value::error();
     // The root's slot of a name is there whether the name is bound or not;

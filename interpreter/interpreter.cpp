@@ -58,6 +58,11 @@ value CVelkInterpreter::report_error(std::string_view line, source_position wher
 }
 
 void CVelkInterpreter::report_warning(std::string_view line, source_position where) {
+    // Load-bearing (a stopped run prints nothing more but its fatal line):
+    // what still runs while the run unwinds (an argument that is a
+    // reference, evaluated without a record) reports nothing.
+    if (stack_guard::tripped()) [[unlikely]]
+        return;
     diagnostics_.report(line, where);
     if (backtraces_) [[unlikely]]
         write_backtrace({});
