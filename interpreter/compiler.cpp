@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "builtins/native.h"
@@ -20,12 +21,22 @@ namespace velk::core {
 
 namespace {
 
-// The arithmetic built-in a call's name is written as, or 0.
+// The built-in a call's name is written as (its row in builtin_table()),
+// or -1.
+std::int32_t builtin_named(std::string_view name) {
+    const std::span<const builtin_row> table = builtin_table();
+    for (std::size_t id = 0; id < table.size(); ++id)
+        if (table[id].name == name) return static_cast<std::int32_t>(id);
+    return -1;
+}
+
+// The arithmetic built-in a call's name is written as, or 0 ("if" is 0).
 std::int32_t arithmetic_named(std::string_view name) {
-    if (name == "mathadd") return BUILTIN_MATHADD;
-    if (name == "mathsub") return BUILTIN_MATHSUB;
-    if (name == "mathmul") return BUILTIN_MATHMUL;
-    return 0;
+    static_assert(BUILTIN_IF == 0);
+    const std::int32_t id = builtin_named(name);
+    constexpr auto first = static_cast<std::int32_t>(BUILTIN_MATHADD);
+    constexpr auto last = static_cast<std::int32_t>(BUILTIN_MATHMUL);
+    return id >= first && id <= last ? id : 0;
 }
 
 struct target {
@@ -124,7 +135,8 @@ private:
     bool call(const token_fncall& node, target where, bool tail) {
         // A built-in's instructions expect a name no parameter binds.
         const bool not_parameter = node.site.parameter_slot < 0;
-        if (node.callee_name == "if" && node.has_if_form && not_parameter) return if_call(node, where, tail);
+        if (builtin_named(node.callee_name) == BUILTIN_IF && node.has_if_form && not_parameter)
+            return if_call(node, where, tail);
         if (const std::int32_t id = arithmetic_named(node.callee_name);
             id && node.arguments.size() == 2 && not_parameter)
             return arithmetic_call(node, id, where);
