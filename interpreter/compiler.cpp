@@ -195,6 +195,12 @@ private:
         return true;
     }
 
+    instruction begin_if(const token_fncall& node, target where) const {
+        instruction in = into(opcode::begin_if, where, &node);
+        in.imm = BUILTIN_IF;
+        return in;
+    }
+
     // begin_if; the condition and its branch; the block taken, then a jump
     // to the end; the stop (nothing into the target) and a jump to the end;
     // the other block (or 0).
@@ -218,7 +224,7 @@ private:
                 // Its condition, given the general way, is tested here.
                 branches.push_back(emit({.op = opcode::branch_if_false, .into = target_kind::value, .next = 0}));
             } else {
-                begin = emit(into(opcode::begin_if, where, &node));
+                begin = emit(begin_if(node, where));
                 branches.push_back(emit(test));
                 branches.push_back(emit({.op = opcode::branch_if_false}));
             }
@@ -229,7 +235,7 @@ private:
             begin = emit(test);
             branches.push_back(begin);
         } else {
-            begin = emit(into(opcode::begin_if, where, &node));
+            begin = emit(begin_if(node, where));
             if (!expression(condition, value_register, false)) return false;
             branches.push_back(emit({.op = opcode::branch_if_false}));
         }

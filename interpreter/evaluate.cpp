@@ -1005,60 +1005,58 @@ CVelkInterpreter::compiled_stop CVelkInterpreter::run_compiled(const instruction
                 }
                 goto compiled_the_general_way;
             }
-            INSTRUCTION(begin_arithmetic) : INSTRUCTION(begin_if) : INSTRUCTION(begin_call) : {
+            INSTRUCTION(begin_call) : {
                 call = static_cast<const token_fncall*>(pc->node);
-                if (pc->op == opcode::begin_call) {
-                    // As evaluate_node enters a call. Load-bearing (every
-                    // repetition passes through a check): the guard is
-                    // checked on entering every user call; "if" and
-                    // arithmetic repeat nothing by themselves.
-                    if (stack_guard::trip_if_exhausted()) {
-                        target_of(*pc) = value();
-                        pc += pc->next;
-                        NEXT_INSTRUCTION();
-                    }
-#ifdef VELK_HEARTBEAT
-                    heartbeat::count_evaluation();
-#endif
-                    callee = find_binding(*scope, call->site, root_);
-                    if (!callee || !callee->is_function()) goto compiled_the_general_way;
-                    function = callee->as_function();
-                    const token_fndef& definition = function->function_definition();
-                    // One compare for the three questions of a call: is the
-                    // definition prepared, does it take as many arguments,
-                    // does argument i go to slot i.
-                    if (definition.compiled_arity != static_cast<std::uint32_t>(pc->imm)) [[unlikely]] {
-                        // A call from compiled code prepares its callee at once.
-                        if (!definition.calls_prepared) prepare_calls(definition);
-                        if (definition.param_names.size() != call->arguments.size()) {
-                            target_of(*pc) =
-                                report_argument_count(call, definition.param_names.size(), call->arguments.size());
-                            pc += pc->next;
-                            NEXT_INSTRUCTION();
-                        }
-                        if (!definition.params_in_order) goto compiled_the_general_way;
-                    }
-                    const std::size_t slot_count = definition.frame_slot_count;
-                    std::byte* memory = stack_.push(frame_record::bytes(slot_count));
-                    if (!memory) {
-                        target_of(*pc) = value();
-                        pc += pc->next;
-                        NEXT_INSTRUCTION();
-                    }
-                    auto* slots = reinterpret_cast<value*>(memory);
-                    make_empty_values(slots, slot_count);
-                    new (memory + slot_count * sizeof(value))
-                        frame_record(*function, slots, call, scope, kind_compiled_arguments);
-                    args = slots;
-                    ++pc;
+                // As evaluate_node enters a call. Load-bearing (every
+                // repetition passes through a check): the guard is
+                // checked on entering every user call; "if" and
+                // arithmetic repeat nothing by themselves.
+                if (stack_guard::trip_if_exhausted()) {
+                    target_of(*pc) = value();
+                    pc += pc->next;
                     NEXT_INSTRUCTION();
                 }
-                // The name holds that very built-in.
+#ifdef VELK_HEARTBEAT
+                heartbeat::count_evaluation();
+#endif
+                callee = find_binding(*scope, call->site, root_);
+                if (!callee || !callee->is_function()) goto compiled_the_general_way;
+                function = callee->as_function();
+                const token_fndef& definition = function->function_definition();
+                // One compare for the three questions of a call: is the
+                // definition prepared, does it take as many arguments,
+                // does argument i go to slot i.
+                if (definition.compiled_arity != static_cast<std::uint32_t>(pc->imm)) [[unlikely]] {
+                    // A call from compiled code prepares its callee at once.
+                    if (!definition.calls_prepared) prepare_calls(definition);
+                    if (definition.param_names.size() != call->arguments.size()) {
+                        target_of(*pc) =
+                            report_argument_count(call, definition.param_names.size(), call->arguments.size());
+                        pc += pc->next;
+                        NEXT_INSTRUCTION();
+                    }
+                    if (!definition.params_in_order) goto compiled_the_general_way;
+                }
+                const std::size_t slot_count = definition.frame_slot_count;
+                std::byte* memory = stack_.push(frame_record::bytes(slot_count));
+                if (!memory) {
+                    target_of(*pc) = value();
+                    pc += pc->next;
+                    NEXT_INSTRUCTION();
+                }
+                auto* slots = reinterpret_cast<value*>(memory);
+                make_empty_values(slots, slot_count);
+                new (memory + slot_count * sizeof(value))
+                    frame_record(*function, slots, call, scope, kind_compiled_arguments);
+                args = slots;
+                ++pc;
+                NEXT_INSTRUCTION();
+            }
+            INSTRUCTION(begin_arithmetic) : INSTRUCTION(begin_if) : {
+                // The name holds that very built-in (imm).
+                call = static_cast<const token_fncall*>(pc->node);
                 callee = find_not_parameter(call->site, *scope);
-                if (!callee || !callee->is_builtin() ||
-                    callee->builtin_id() !=
-                        (pc->op == opcode::begin_if ? std::uint32_t{BUILTIN_IF} : static_cast<std::uint32_t>(pc->imm)))
-                    goto compiled_the_general_way;
+                if (!callee || !callee->is_builtin(static_cast<std::uint32_t>(pc->imm))) goto compiled_the_general_way;
                 ++pc;
                 NEXT_INSTRUCTION();
             }

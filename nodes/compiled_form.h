@@ -49,7 +49,7 @@ class CVelkToken;
       "call the general way into target, then next")                                                    \
     X(arithmetic, "target = built-in imm of register a and the value register (their values taken)")    \
     X(begin_if,                                                                                         \
-      "the call `node`'s name holds \"if\": on to the condition; else the call the general way "        \
+      "the call `node`'s name holds \"if\" (imm): on to the condition; else the call the general way "  \
       "into target, then next")                                                                         \
     X(branch_on_leaves,                                                                                 \
       "the condition `node`, a call of two literals or references whose name holds an "                 \
