@@ -39,7 +39,15 @@ struct interpreter::state {
     std::atomic<double> time_limit{0};
     bool locations = false;
     velk::core::CVelkInterpreter core{standard_streams.output(), standard_streams.diagnostics()};
+    // Read and written only by the interpreter's user (see `user`).
     bool running = false;
+
+    // The thread that uses the interpreter (interpreter::claim): the one in
+    // a call on it, or during a run the run's own thread; none while no
+    // thread uses it. Load-bearing: a call from another thread is refused
+    // before it reads or writes anything else here, so this is all that two
+    // threads ever share but the atomics around it.
+    std::atomic<std::thread::id> user{};
 
     // interrupt() and the running thread meet here. A request is kept
     // until a run ends, so that one made just before a run starts is not
@@ -89,6 +97,20 @@ std::string read_whole_file(const std::string& path) {
     if (std::ferror(file)) fail(errno);
     return text;
 }
+
+// Makes the calling thread the interpreter's user for an entry's length, or
+// refuses the entry, changing nothing, while another thread uses it. Every
+// entry but interrupt(), set_memory_limit and set_time_limit makes one
+// first.
+class entry_claim {
+public:
+    entry_claim(const interpreter& target, const char* entry) : held_(target) {
+        if (!held_) throw std::logic_error(messages::used_by_another_thread(entry));
+    }
+
+private:
+    interpreter::claim held_;
+};
 
 // Marks a run of an interpreter as in progress for its lifetime: a host
 // function may not start another run of the same interpreter (its run would
@@ -174,9 +196,35 @@ std::uint32_t checked_first_line(std::string_view source, std::uint32_t first_li
 interpreter::interpreter() : state_(std::make_unique<state>()) {}
 interpreter::~interpreter() = default;
 
-void interpreter::set_output(text_sink& sink) { state_->core.set_output(sink); }
-void interpreter::set_diagnostics(text_sink& sink) { state_->core.diagnostics().set_sink(sink); }
+// Load-bearing: the one check of which thread may use the interpreter. The
+// exchange's acquire and the release's release order one user's changes
+// before the next user's reads.
+interpreter::claim::claim(const interpreter& target) noexcept {
+    std::atomic<std::thread::id>& user = target.state_->user;
+    const std::thread::id self = std::this_thread::get_id();
+    std::thread::id current{};
+    if (user.compare_exchange_strong(current, self, std::memory_order_acquire)) {
+        released_ = target.state_.get();
+        granted_ = true;
+        return;
+    }
+    granted_ = current == self;
+}
+
+interpreter::claim::~claim() {
+    if (released_) released_->user.store(std::thread::id{}, std::memory_order_release);
+}
+
+void interpreter::set_output(text_sink& sink) {
+    const entry_claim claimed(*this, "set_output");
+    state_->core.set_output(sink);
+}
+void interpreter::set_diagnostics(text_sink& sink) {
+    const entry_claim claimed(*this, "set_diagnostics");
+    state_->core.diagnostics().set_sink(sink);
+}
 void interpreter::set_stack_reserve(std::size_t bytes) {
+    const entry_claim claimed(*this, "set_stack_reserve");
     state_->stack_reserve = std::max(bytes, minimum_stack_reserve);
 }
 void interpreter::set_memory_limit(std::size_t bytes) { state_->memory_limit.store(bytes); }
@@ -184,8 +232,14 @@ void interpreter::set_time_limit(double seconds) {
     if (!(seconds >= 0)) throw std::invalid_argument(std::string(messages::invalid_time_limit));
     state_->time_limit.store(seconds);
 }
-void interpreter::set_locations(bool on) { state_->locations = on; }
-void interpreter::set_backtraces(bool on) { state_->core.set_backtraces(on); }
+void interpreter::set_locations(bool on) {
+    const entry_claim claimed(*this, "set_locations");
+    state_->locations = on;
+}
+void interpreter::set_backtraces(bool on) {
+    const entry_claim claimed(*this, "set_backtraces");
+    state_->core.set_backtraces(on);
+}
 
 // Load-bearing: interrupt() may run on any thread or in a signal handler, so
 // it does only lock-free atomic operations, and the running thread waits
@@ -225,17 +279,21 @@ std::string_view fatal_line(stop_reason reason) {
 // under the interpreter's limits, and tells why it stopped early, if it did.
 // An interrupt or the time limit stops it as running out of stack does; an
 // exception other than running out of memory (a host's sink) is kept for
-// the caller to rethrow once the run's thread is gone.
+// the caller to rethrow once the run's thread is gone. Called by the
+// interpreter's user, who hands that role to the run's thread for the run
+// (host functions run there) and takes it back before the thread ends.
 stop_reason interpreter::run_guarded(std::string_view source, std::exception_ptr& thrown,
                                      const std::function<void()>& work) {
     state& self = *state_;
     stop_reason stopped = stop_reason::none;
     const std::size_t memory_limit = self.memory_limit.load();
+    const std::thread::id caller = std::this_thread::get_id();
     self.core.forget_stop();
     {
         watchdog timer(*this, self.out_of_time, self.time_limit.load());
         run_on_large_stack(
             [&] {
+                self.user.store(std::this_thread::get_id());
                 self.running_limit.store(&stack_guard::limit_of_this_thread());
                 if (self.interrupt_requested.load()) stack_guard::stop(stack_guard::limit_of_this_thread());
                 node_pool::budget memory(memory_limit ? memory_limit : SIZE_MAX);
@@ -256,6 +314,7 @@ stop_reason interpreter::run_guarded(std::string_view source, std::exception_ptr
                     stopped = tripped_reason(self.out_of_time.load(), self.interrupt_requested.load());
                 self.running_limit.store(nullptr);
                 while (self.interrupts_in_flight.load() != 0) std::this_thread::yield();
+                self.user.store(caller);
             },
             self.stack_reserve);
     }
@@ -280,6 +339,7 @@ std::size_t interpreter::finish(stop_reason stopped, const std::exception_ptr& t
 }
 
 run_result interpreter::run(std::string_view source, std::string_view name, std::uint32_t first_line) {
+    const entry_claim claimed(*this, "run");
     const run_in_progress running(state_->running, "run");
     first_line = checked_first_line(source, first_line, "run");
     core::CVelkInterpreter& core = state_->core;
@@ -304,6 +364,7 @@ run_result interpreter::run(std::string_view source, std::string_view name, std:
 }
 
 std::size_t interpreter::check(std::string_view source, std::string_view name, std::uint32_t first_line) {
+    const entry_claim claimed(*this, "check");
     const run_in_progress running(state_->running, "check");
     first_line = checked_first_line(source, first_line, "check");
     core::CVelkInterpreter& core = state_->core;
@@ -314,9 +375,13 @@ std::size_t interpreter::check(std::string_view source, std::string_view name, s
     return finish(stopped, thrown);
 }
 
-run_result interpreter::run_file(const std::string& path) { return run(read_whole_file(path), path); }
+run_result interpreter::run_file(const std::string& path) {
+    const entry_claim claimed(*this, "run_file");
+    return run(read_whole_file(path), path);
+}
 
 run_result interpreter::call(const value& function, std::span<const value> arguments) {
+    const entry_claim claimed(*this, "call");
     state& self = *state_;
     core::CVelkInterpreter& core = self.core;
     const std::uint64_t home = core.host_functions().interpreter_id();
@@ -387,6 +452,7 @@ run_result interpreter::call_in_run(const value& function, std::span<const value
 }
 
 void interpreter::define(std::string_view name, host_function function) {
+    const entry_claim claimed(*this, "define");
     check_name(name, "define");
     if (!function) throw std::invalid_argument(std::string(messages::empty_host_function));
     core::CVelkInterpreter& engine = state_->core;
@@ -394,6 +460,7 @@ void interpreter::define(std::string_view name, host_function function) {
 }
 
 void interpreter::set(std::string_view name, const value& bound) {
+    const entry_claim claimed(*this, "set");
     check_name(name, "set");
     if (!value_access::may_enter(bound, state_->core.host_functions().interpreter_id()))
         throw std::invalid_argument(std::string(messages::foreign_function_set));
@@ -402,6 +469,7 @@ void interpreter::set(std::string_view name, const value& bound) {
 }
 
 std::optional<value> interpreter::get(std::string_view name) const {
+    const entry_claim claimed(*this, "get");
     core::root_scope& root = state_->core.root();
     const core::symbol id = root.symbols.find(name);
     if (id == core::symbol_table::none() || id >= root.slots.size() || !root.slots[id]) return std::nullopt;
@@ -412,6 +480,7 @@ std::optional<value> interpreter::get(std::string_view name) const {
 }
 
 std::vector<std::string> interpreter::bound_names() const {
+    const entry_claim claimed(*this, "bound_names");
     const core::root_scope& root = state_->core.root();
     std::vector<std::string> names;
     for (core::symbol id = 0; id < root.slots.size(); ++id)
