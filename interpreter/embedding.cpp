@@ -43,10 +43,10 @@ struct interpreter::state {
     bool running = false;
 
     // The thread that uses the interpreter (interpreter::claim): the one in
-    // a call on it, or during a run the run's own thread; none while no
-    // thread uses it. Load-bearing: a call from another thread is refused
-    // before it reads or writes anything else here, so this is all that two
-    // threads ever share but the atomics around it.
+    // a call on it, run() included; none while no thread uses it. A run's own
+    // thread acts for it (see acting_for). Load-bearing: a call from another
+    // thread is refused before it reads or writes anything else here, so
+    // this is all that two threads ever share but the atomics around it.
     std::atomic<std::thread::id> user{};
 
     // interrupt() and the running thread meet here. A request is kept
@@ -62,6 +62,25 @@ struct interpreter::state {
 };
 
 namespace {
+
+// The threads a run's own thread acts for: the one that started the run,
+// which waits for it to end, and those that one acts for in turn (a run
+// started by a host function of another interpreter's run). A host
+// function's calls are thereby its run's caller's. Trivially destructible:
+// no thread_local object with a destructor is used on a run's thread.
+struct acting_for {
+    std::thread::id thread;
+    const acting_for* outer;
+};
+thread_local constinit const acting_for* this_thread_acts_for = nullptr;
+
+// Whether the calling thread is `user` or acts for it.
+bool is_or_acts_for(std::thread::id user) {
+    if (user == std::this_thread::get_id()) return true;
+    for (const acting_for* link = this_thread_acts_for; link; link = link->outer)
+        if (link->thread == user) return true;
+    return false;
+}
 
 // Binds `bound` to `name` in the root scope. As in bind_variable, the old
 // value is deleted only once the new one is in place.
@@ -201,14 +220,13 @@ interpreter::~interpreter() = default;
 // before the next user's reads.
 interpreter::claim::claim(const interpreter& target) noexcept {
     std::atomic<std::thread::id>& user = target.state_->user;
-    const std::thread::id self = std::this_thread::get_id();
     std::thread::id current{};
-    if (user.compare_exchange_strong(current, self, std::memory_order_acquire)) {
+    if (user.compare_exchange_strong(current, std::this_thread::get_id(), std::memory_order_acquire)) {
         released_ = target.state_.get();
         granted_ = true;
         return;
     }
-    granted_ = current == self;
+    granted_ = is_or_acts_for(current);
 }
 
 interpreter::claim::~claim() {
@@ -279,21 +297,21 @@ std::string_view fatal_line(stop_reason reason) {
 // under the interpreter's limits, and tells why it stopped early, if it did.
 // An interrupt or the time limit stops it as running out of stack does; an
 // exception other than running out of memory (a host's sink) is kept for
-// the caller to rethrow once the run's thread is gone. Called by the
-// interpreter's user, who hands that role to the run's thread for the run
-// (host functions run there) and takes it back before the thread ends.
+// the caller to rethrow once the run's thread is gone. The run's thread
+// acts for the caller, the interpreter's user (see acting_for).
 stop_reason interpreter::run_guarded(std::string_view source, std::exception_ptr& thrown,
                                      const std::function<void()>& work) {
     state& self = *state_;
     stop_reason stopped = stop_reason::none;
     const std::size_t memory_limit = self.memory_limit.load();
-    const std::thread::id caller = std::this_thread::get_id();
+    const acting_for caller{std::this_thread::get_id(), this_thread_acts_for};
     self.core.forget_stop();
     {
         watchdog timer(*this, self.out_of_time, self.time_limit.load());
         run_on_large_stack(
             [&] {
-                self.user.store(std::this_thread::get_id());
+                const acting_for* const acted_for = this_thread_acts_for;
+                this_thread_acts_for = &caller;
                 self.running_limit.store(&stack_guard::limit_of_this_thread());
                 if (self.interrupt_requested.load()) stack_guard::stop(stack_guard::limit_of_this_thread());
                 node_pool::budget memory(memory_limit ? memory_limit : SIZE_MAX);
@@ -314,7 +332,7 @@ stop_reason interpreter::run_guarded(std::string_view source, std::exception_ptr
                     stopped = tripped_reason(self.out_of_time.load(), self.interrupt_requested.load());
                 self.running_limit.store(nullptr);
                 while (self.interrupts_in_flight.load() != 0) std::this_thread::yield();
-                self.user.store(caller);
+                this_thread_acts_for = acted_for;
             },
             self.stack_reserve);
     }
