@@ -146,23 +146,24 @@ struct run_result {
 
 // Threads: one thread at a time uses an interpreter, and the interpreter
 // refuses the others. A thread uses it for the length of each call it makes
-// on it; during a run (or a check, or a call from the host) the user is the
-// run's own thread, on which host functions are called, so their calls on
-// the interpreter (define, set, get and call; see below) are the run's. A
-// call from any other thread meanwhile throws std::logic_error ("called while
-// another thread uses the interpreter") and changes nothing. Which thread
-// created the interpreter does not matter: while no thread uses it, any
-// thread may, one after another (the host orders them). interrupt() is safe
+// on it, run() (or check(), or call()) included. A run happens on a thread
+// of its own, which acts for the thread that started it (that one waits for
+// the run): the calls of host functions, made there, are the run's (define,
+// set, get and call; see below), and so are those of a host function of a
+// run of another interpreter that a host function started. A call from any
+// other thread meanwhile throws std::logic_error ("called while another
+// thread uses the interpreter") and changes nothing. Which thread created
+// the interpreter does not matter: while no thread uses it, any thread may,
+// one after another (the host orders them). interrupt() is safe
 // from any thread and from a signal handler; set_memory_limit and
 // set_time_limit are safe from any thread at any time, a run in progress
 // included (a change applies from the next run or check on). Values are not
 // checked: each value that came from the interpreter or was given to it is
 // used by one thread at a time too, the one that uses the interpreter (or
 // any, between its uses). Destroying the interpreter while a thread uses it
-// (a host function's thread included) is an error no check can catch. Runs
-// happen on a thread of their own, but run() waits for it, so a host that
-// keeps to one thread is safe. Separate interpreters may run on separate
-// threads at once.
+// (a host function's thread included) is an error no check can catch. As
+// run() waits for the run's thread, a host that keeps to one thread is
+// safe. Separate interpreters may run on separate threads at once.
 class VELK_EXPORT interpreter {
 public:
     interpreter();

@@ -8,19 +8,20 @@
  * value, velk_value_new_*) is the caller's, freed with velk_value_free.
  * Values given to the library are only read (copied where kept).
  *
- * Threads: one thread at a time uses an interpreter, the one in a call on
- * it, or during a run the run's own thread (a host function's calls back
- * are the run's). Which thread created it does not matter: while no thread
- * uses it, any may, one after another. A call taking the interpreter from
- * any other thread meanwhile returns VELK_ERROR_STATE and changes nothing,
- * the handle's message included: velk_last_error on the refused thread
- * gives "velk: called while another thread uses the interpreter" (from any
- * thread but the user, velk_last_error gives that thread's own last failure
- * on the interpreter, or that text), and velk_free frees nothing.
- * velk_interrupt, velk_set_memory_limit and velk_set_time_limit work from
- * any thread at any time. Values are not checked (velk_value_* take no
- * interpreter): a value that came from an interpreter or was given to it is
- * used by the thread that uses the interpreter. */
+ * Threads (velk.h, "Threads"): one thread at a time uses an interpreter,
+ * the one in a call on it, velk_run included (a host function's calls back
+ * are the run's: the run's own thread acts for the caller). Which thread
+ * created it does not matter: while no thread uses it, any may, one after
+ * another. A call taking the interpreter from any other thread meanwhile
+ * returns VELK_ERROR_STATE and changes nothing, the handle's message
+ * included: velk_last_error on the refused thread gives "velk: called while
+ * another thread uses the interpreter" (on a thread other than the user,
+ * velk_last_error gives that thread's own last failure on the interpreter,
+ * or that text), and velk_free frees nothing. velk_interrupt,
+ * velk_set_memory_limit and velk_set_time_limit work from any thread at any
+ * time. Values are not checked (velk_value_* take no interpreter): a value
+ * that came from an interpreter or was given to it is used by the thread
+ * that uses the interpreter. */
 #ifndef VELK_VELK_C_H
 #define VELK_VELK_C_H
 
