@@ -74,9 +74,9 @@ struct acting_for {
 };
 thread_local constinit const acting_for* this_thread_acts_for = nullptr;
 
-// Whether the calling thread is `user` or acts for it.
-bool is_or_acts_for(std::thread::id user) {
-    if (user == std::this_thread::get_id()) return true;
+// Whether the calling thread, `self`, is `user` or acts for it.
+bool is_or_acts_for(std::thread::id self, std::thread::id user) {
+    if (user == self) return true;
     for (const acting_for* link = this_thread_acts_for; link; link = link->outer)
         if (link->thread == user) return true;
     return false;
@@ -220,13 +220,14 @@ interpreter::~interpreter() = default;
 // before the next user's reads.
 interpreter::claim::claim(const interpreter& target) noexcept {
     std::atomic<std::thread::id>& user = target.state_->user;
+    const std::thread::id self = std::this_thread::get_id();
     std::thread::id current{};
-    if (user.compare_exchange_strong(current, std::this_thread::get_id(), std::memory_order_acquire)) {
+    if (user.compare_exchange_strong(current, self, std::memory_order_acquire)) {
         released_ = target.state_.get();
         granted_ = true;
         return;
     }
-    granted_ = is_or_acts_for(current);
+    granted_ = is_or_acts_for(self, current);
 }
 
 interpreter::claim::~claim() {
