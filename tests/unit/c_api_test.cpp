@@ -236,7 +236,8 @@ TEST_F(CInterfaceTest, AStoppedRunIsAResultNotAFailure) {
 }
 
 // hold(): asks for a name that is not bound (the handle's message is now its
-// refusal's), then holds the run until *user's other thread is done.
+// refusal's), then holds the run until *user's other thread is done, and
+// frees the interpreter, which inside its run frees nothing.
 struct held_run {
     std::mutex mutex;
     std::condition_variable changed;
@@ -252,6 +253,7 @@ velk_value* hold(void* user, velk_interpreter* interpreter, const velk_value* co
     held.running = true;
     held.changed.notify_all();
     held.changed.wait(lock, [&] { return held.done; });
+    velk_free(interpreter);
     held.message_after = velk_last_error(interpreter);
     return velk_value_new_nothing();
 }
@@ -291,7 +293,7 @@ TEST_F(CInterfaceTest, AnotherThreadIsRefusedWhileARunUsesTheInterpreter) {
         {"set_stack_reserve", [&] { return velk_set_stack_reserve(vm.get(), 4u << 20); }, VELK_ERROR_STATE},
         {"set_locations", [&] { return velk_set_locations(vm.get(), 1); }, VELK_ERROR_STATE},
         {"set_backtraces", [&] { return velk_set_backtraces(vm.get(), 1); }, VELK_ERROR_STATE},
-        {"free",
+        {"free (it gives no status; the handle is used below)",
          [&] {
              velk_free(vm.get());
              return VELK_ERROR_STATE;
