@@ -25,12 +25,25 @@
 namespace velk::core {
 
 struct scope_link;
+class token_body;
 
 // A binding place in a block: the block's index among the blocks of its
 // unit, and the slot of the name in that block's table.
 struct slot_address {
     std::uint32_t block;
     std::uint32_t slot;
+};
+
+// The first of a chain of blocks that can bind a name: its code and where
+// the name is bound in it. The next one is the nearest block enclosing it in
+// the same unit that assigns the name too (token_body::outer_candidates at
+// the slot), and so on out to the top of the unit; null `code` ends the
+// chain. Load-bearing (memory linear in the script's size): every block
+// keeps one link a name it assigns, shared by every site inside it, so N
+// nested blocks each assigning a name cost N links, not N * (N + 1) / 2.
+struct candidate {
+    const token_body* code = nullptr;
+    slot_address where{};
 };
 
 // The two epochs. Each cache remembers the epoch it was filled in, and is
@@ -79,15 +92,15 @@ struct function_lookup_cache {
     std::uint64_t skip_epoch = 0;
 };
 
-// The one-entry cache of a name site: the candidates computed for the last
-// block of another unit a lookup from the site went on into, the first one
-// that can bind the name (past the exits of units that cannot). Keyed by that
-// block's serial, unique for ever (a new block at a freed address cannot
-// pass for the old one); exact with no epoch, since candidates depend only
-// on the code.
+// The one-entry cache of a name site: the first candidate (and so the chain
+// of them) found for the last block of another unit a lookup from the site
+// went on into, the first one that can bind the name (past the exits of
+// units that cannot). Keyed by that block's serial, unique for ever (a new
+// block at a freed address cannot pass for the old one); exact with no
+// epoch, since candidates depend only on the code.
 struct site_lookup_cache {
     std::uint64_t block = 0;  // the block's serial, 0 for none
-    std::vector<slot_address> candidates;
+    candidate first;
 };
 
 }  // namespace velk::core

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "nodes/lookup_cache.h"
 #include "nodes/symbols.h"
 #include "nodes/token.h"
 
@@ -29,6 +30,11 @@ public:
     // can bind (the targets of assignments run in it); a name's slot in the
     // block's table is its position here.
     std::vector<symbol> assigns;
+    // For each name in `assigns`, at its slot: the nearest block this one
+    // is written in, within the same function, that assigns it too (null
+    // `code` for none). The chains that name sites' candidates follow
+    // (nodes/lookup_cache.h).
+    std::vector<candidate, node_pool::allocator<candidate>> outer_candidates;
     // The block this one was written in, within the same function; null for
     // the top block of a function or of the script.
     const token_body* enclosing = nullptr;

@@ -30,7 +30,6 @@ struct work_lists {
     std::vector<closure*> dead_functions;
     bool draining_functions = false;
     std::vector<closure*> visited;      // unit_exit's walk
-    std::vector<slot_address> scratch;  // search_outward's candidates
     std::vector<function_copy> copies;  // copy_function's copies in progress
 
     // The calling thread's lists, or null when there is no memory for them.

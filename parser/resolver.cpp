@@ -52,7 +52,7 @@ private:
     };
     struct binder {
         std::uint32_t unit_id;
-        slot_address where;
+        candidate block;
     };
 
     struct task {
@@ -133,8 +133,11 @@ private:
                 block.extra->slot_index.emplace(block.assigns[i], i);
         }
         current.names.insert(current.names.end(), block.assigns.begin(), block.assigns.end());
+        block.outer_candidates.assign(block.assigns.size(), candidate{});
         for (std::uint32_t i = 0; i < block.assigns.size(); ++i) {
-            binders_[block.assigns[i]].push_back({current.id, {block.unit_index, i}});
+            std::vector<binder>& stack = binders_[block.assigns[i]];
+            block.outer_candidates[i] = innermost_in(stack, current);
+            stack.push_back({current.id, {&block, {block.unit_index, i}}});
             symbols_.note_bound_outside_root(block.assigns[i]);
         }
     }
@@ -178,14 +181,18 @@ private:
         }
     }
 
+    // The innermost open block of `current` that assigns the name whose
+    // binders are `stack`: the first candidate of a site there, whose chain
+    // (the blocks' outer_candidates) holds the others.
+    static candidate innermost_in(const std::vector<binder>& stack, const unit& current) {
+        return !stack.empty() && stack.back().unit_id == current.id ? stack.back().block : candidate{};
+    }
+
     void resolve_site(name_site& site, const std::string& name, const unit& current) {
         site.name = intern(name);
-        site.candidates.clear();
-        const std::vector<binder>& stack = binders_[site.name];
-        for (auto it = stack.rbegin(); it != stack.rend() && it->unit_id == current.id; ++it)
-            site.candidates.push_back(it->where);
+        site.first_candidate = innermost_in(binders_[site.name], current);
         site.frame_slot = current.definition ? current.definition->frame_slot_of(site.name) : -1;
-        site.parameter_slot = site.candidates.empty() ? site.frame_slot : -1;
+        site.parameter_slot = site.first_candidate.code ? -1 : site.frame_slot;
     }
 
     void resolve_assignment(token_assign& assignment) {
