@@ -14,6 +14,7 @@
 #include "nodes/lookup_cache.h"
 #include "nodes/symbols.h"
 #include "nodes/token.h"
+#include "runtime/node_pool.h"
 
 namespace velk::core {
 
@@ -29,12 +30,12 @@ public:
     // Filled by the resolver for blocks that can run. The names the block
     // can bind (the targets of assignments run in it); a name's slot in the
     // block's table is its position here.
-    std::vector<symbol> assigns;
+    node_pool::vector<symbol> assigns;
     // For each name in `assigns`, at its slot: the nearest block this one
     // is written in, within the same function, that assigns it too (null
     // `code` for none). The chains that name sites' candidates follow
     // (nodes/lookup_cache.h).
-    std::vector<candidate, node_pool::allocator<candidate>> outer_candidates;
+    node_pool::vector<candidate> outer_candidates;
     // The block this one was written in, within the same function; null for
     // the top block of a function or of the script.
     const token_body* enclosing = nullptr;
@@ -49,7 +50,7 @@ public:
         // (the assignments of all its blocks and the parameters), sorted. A
         // lookup of any other name passes over all the scopes of the
         // function at once.
-        std::vector<symbol> unit_names;
+        node_pool::vector<symbol> unit_names;
         // For a block that binds many names: an index of `assigns`.
         std::unordered_map<symbol, std::uint32_t> slot_index;
     };
