@@ -20,12 +20,15 @@ const token_body* unit_of(const scope_link& scope) {
     return nullptr;
 }
 
-// The first of the blocks from `block` up to the top of its function that
-// can bind `name`; the others follow along its chain.
-candidate first_candidate(const token_body* block, symbol name) {
+// The first of the blocks from `block` up to the top of its unit (whose top
+// block is `unit`) that can bind `name`; the others follow along its chain.
+candidate first_candidate(const token_body* block, const token_body& unit, symbol name) {
     for (; block; block = block->enclosing) {
         const int slot = block->slot_of(name);
-        if (slot >= 0) return {block, {block->unit_index, static_cast<std::uint32_t>(slot)}};
+        if (slot >= 0) {
+            const auto index = static_cast<std::uint32_t>(slot);
+            return {block->unit_index, index, unit.extra->first_link[block->unit_index] + index};
+        }
     }
     return {};
 }
@@ -251,7 +254,7 @@ namespace {
 // cache holds that block's candidates and the first of them is bound. Null
 // otherwise; the walk then does it all.
 inline value* find_past_exit(scope_link* outward, const name_site& site) {
-    if (!outward || outward->kind != scope_link::kind_t::block || !site.outer.first.code) return nullptr;
+    if (!outward || outward->kind != scope_link::kind_t::block || !site.outer.first.exists()) return nullptr;
     auto* block = static_cast<block_instance*>(outward);
     // The site's cache holds this block's candidates only if it can bind
     // the name: then the walk answers from the cache at once.
@@ -260,7 +263,7 @@ inline value* find_past_exit(scope_link* outward, const name_site& site) {
     if (!exit || exit->kind != scope_link::kind_t::block) return nullptr;
     auto* past = static_cast<block_instance*>(exit);
     if (site.outer.block != past->code->serial) return nullptr;
-    const slot_address& first = site.outer.first.where;
+    const candidate& first = site.outer.first;
     block_instance* holder = past->owner->find_instance(first.block);
     return holder && holder->slots[first.slot] ? &holder->slots[first.slot] : nullptr;
 }
@@ -302,14 +305,14 @@ value* search_outward(scope_link* at, symbol name, const name_site* cache, root_
             if (cache && cache->outer.block == block->code->serial) {
                 first = cache->outer.first;
             } else {
-                first = first_candidate(block->code, name);
+                first = first_candidate(block->code, *block->owner->top.code, name);
                 if (cache) cache->outer = {block->code->serial, first};
             }
             cache = nullptr;
             closure& owner = *block->owner;
-            for (candidate at = first; at.code; at = at.code->outer_candidates[at.where.slot]) {
-                block_instance* instance = owner.find_instance(at.where.block);
-                if (instance && instance->slots[at.where.slot]) return &instance->slots[at.where.slot];
+            for (candidate at = first; at.exists(); at = owner.top.code->next_candidate(at)) {
+                block_instance* instance = owner.find_instance(at.block);
+                if (instance && instance->slots[at.slot]) return &instance->slots[at.slot];
             }
             // Then the frame of the newest call of the function, if one
             // runs, and the function's home.

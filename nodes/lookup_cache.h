@@ -25,25 +25,22 @@
 namespace velk::core {
 
 struct scope_link;
-class token_body;
 
-// A binding place in a block: the block's index among the blocks of its
-// unit, and the slot of the name in that block's table.
-struct slot_address {
-    std::uint32_t block;
-    std::uint32_t slot;
-};
-
-// The first of a chain of blocks that can bind a name: its code and where
-// the name is bound in it. The next one is the nearest block enclosing it in
-// the same unit that assigns the name too (token_body::outer_candidates at
-// the slot), and so on out to the top of the unit; null `code` ends the
-// chain. Load-bearing (memory linear in the script's size): every block
-// keeps one link a name it assigns, shared by every site inside it, so N
-// nested blocks each assigning a name cost N links, not N * (N + 1) / 2.
+// A block that can bind a name, in the chain of those enclosing a name site
+// (innermost first): the block's index among the blocks of its unit, the
+// name's slot in that block's table, and the number of that slot among all
+// the slots of the unit, under which the unit's top block keeps the next
+// candidate of the chain (token_body::tables::next_candidate): the nearest
+// block enclosing this one in the unit that assigns the name too.
+// Load-bearing (memory linear in the script's size): a unit keeps one link
+// a slot, shared by every site, so N nested blocks each assigning a name
+// cost N links, where a list for each site cost N * (N + 1) / 2.
 struct candidate {
-    const token_body* code = nullptr;
-    slot_address where{};
+    static constexpr std::uint32_t none = UINT32_MAX;
+    std::uint32_t block = none;  // none: no candidate, the chain's end
+    std::uint32_t slot = 0;
+    std::uint32_t link = 0;
+    bool exists() const { return block != none; }
 };
 
 // The two epochs. Each cache remembers the epoch it was filled in, and is

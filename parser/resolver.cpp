@@ -51,6 +51,10 @@ private:
         std::uint32_t next_index;
         token_fndef* definition;          // null for the script
         node_pool::vector<symbol> names;  // every name the unit binds
+        // The chains of candidates (token_body::tables): the first link of
+        // each block that binds names, and the link of each slot.
+        node_pool::vector<std::uint32_t> first_link;
+        node_pool::vector<candidate> next_candidate;
     };
     struct binder {
         std::uint32_t unit_id;
@@ -75,7 +79,7 @@ private:
 
     void begin_unit(token_body& top, token_fndef* definition) {
         units_.push_back(
-            {++unit_count_, 1, definition, definition ? definition->frame_names : node_pool::vector<symbol>()});
+            {++unit_count_, 1, definition, definition ? definition->frame_names : node_pool::vector<symbol>(), {}, {}});
         top.enclosing = nullptr;
         top.unit_index = 0;
         tasks_.push_back({&top, nullptr, 0, task::close_unit});
@@ -90,6 +94,8 @@ private:
         names.erase(std::unique(names.begin(), names.end()), names.end());
         if (!top.extra) top.extra = std::make_unique<token_body::tables>();
         top.extra->unit_names = std::move(names);
+        top.extra->first_link = std::move(done.first_link);
+        top.extra->next_candidate = std::move(done.next_candidate);
         units_.pop_back();
     }
 
@@ -148,11 +154,14 @@ private:
                 block.extra->slot_index.emplace(block.assigns[i], i);
         }
         current.names.insert(current.names.end(), block.assigns.begin(), block.assigns.end());
-        block.outer_candidates.assign(block.assigns.size(), candidate{});
+        // A new unit_index (the top's or one just given) numbers its slots.
+        if (!block.enclosing || !block.assigns.empty())
+            current.first_link.push_back(static_cast<std::uint32_t>(current.next_candidate.size()));
         for (std::uint32_t i = 0; i < block.assigns.size(); ++i) {
             node_pool::vector<binder>& stack = binders_[block.assigns[i]];
-            block.outer_candidates[i] = innermost_in(stack, current);
-            stack.push_back({current.id, {&block, {block.unit_index, i}}});
+            const auto link = static_cast<std::uint32_t>(current.next_candidate.size());
+            current.next_candidate.push_back(innermost_in(stack, current));
+            stack.push_back({current.id, {block.unit_index, i, link}});
             symbols_.note_bound_outside_root(block.assigns[i]);
         }
     }
@@ -207,7 +216,7 @@ private:
 
     // The innermost open block of `current` that assigns the name whose
     // binders are `stack`: the first candidate of a site there, whose chain
-    // (the blocks' outer_candidates) holds the others.
+    // (the unit's next_candidate) holds the others.
     static candidate innermost_in(const node_pool::vector<binder>& stack, const unit& current) {
         return !stack.empty() && stack.back().unit_id == current.id ? stack.back().block : candidate{};
     }
@@ -216,7 +225,7 @@ private:
         site.name = intern(name);
         site.first_candidate = innermost_in(binders_[site.name], current);
         site.frame_slot = current.definition ? current.definition->frame_slot_of(site.name) : -1;
-        site.parameter_slot = site.first_candidate.code ? -1 : site.frame_slot;
+        site.parameter_slot = site.first_candidate.exists() ? -1 : site.frame_slot;
     }
 
     void resolve_assignment(token_assign& assignment) {
