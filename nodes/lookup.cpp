@@ -310,9 +310,9 @@ value* search_outward(scope_link* at, symbol name, const name_site* cache, root_
             }
             cache = nullptr;
             closure& owner = *block->owner;
-            for (candidate at = first; at.exists(); at = owner.top.code->next_candidate(at)) {
-                block_instance* instance = owner.find_instance(at.block);
-                if (instance && instance->slots[at.slot]) return &instance->slots[at.slot];
+            for (const candidate* at = &first; at->exists(); at = &owner.top.code->next_candidate(*at)) {
+                block_instance* instance = owner.find_instance(at->block);
+                if (instance && instance->slots[at->slot]) return &instance->slots[at->slot];
             }
             // Then the frame of the newest call of the function, if one
             // runs, and the function's home.

@@ -54,8 +54,10 @@ VELK_HOT_INLINE inline value* find_binding_by_shortcuts(block_instance& scope, c
     closure& owner = *scope.owner;
     // Load-bearing (shortcut 2): a block of this unit can hold the name only
     // if it assigns it, and the blocks enclosing the site have all run.
-    for (candidate at = site.first_candidate; at.exists(); at = owner.top.code->next_candidate(at)) {
-        value& slot = owner.instance(at.block).slots[at.slot];
+    // (Walked by pointer: a copy of each candidate costs a load of every
+    // field before the first test.)
+    for (const candidate* at = &site.first_candidate; at->exists(); at = &owner.top.code->next_candidate(*at)) {
+        value& slot = owner.instance(at->block).slots[at->slot];
         if (slot) return &slot;
     }
     if (owner.is_function) {
