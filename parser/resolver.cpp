@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nodes/leaf_tokens.h"
+#include "runtime/build_kind.h"
 #include "runtime/stack_guard.h"
 
 namespace velk::core {
@@ -94,6 +95,7 @@ private:
         names.erase(std::unique(names.begin(), names.end()), names.end());
         if (!top.extra) top.extra = std::make_unique<token_body::tables>();
         top.extra->unit_names = std::move(names);
+        VELK_ASSERT(done.first_link.size() == top.unit_size);
         top.extra->first_link = std::move(done.first_link);
         top.extra->next_candidate = std::move(done.next_candidate);
         units_.pop_back();
@@ -155,8 +157,10 @@ private:
         }
         current.names.insert(current.names.end(), block.assigns.begin(), block.assigns.end());
         // A new unit_index (the top's or one just given) numbers its slots.
-        if (!block.enclosing || !block.assigns.empty())
+        if (!block.enclosing || !block.assigns.empty()) {
             current.first_link.push_back(static_cast<std::uint32_t>(current.next_candidate.size()));
+            VELK_ASSERT(current.first_link.size() == block.unit_index + 1);
+        }
         for (std::uint32_t i = 0; i < block.assigns.size(); ++i) {
             node_pool::vector<binder>& stack = binders_[block.assigns[i]];
             const auto link = static_cast<std::uint32_t>(current.next_candidate.size());
