@@ -112,8 +112,8 @@ value flat_copy(const closure& original, scope_link& scope, held most) {
 // before the one that holds it goes on, as a recursive copy would.
 void copy_tables(const closure& original, closure& copy) {
     work_lists* lists = work_lists::of_this_thread();
-    std::vector<function_copy> own;  // only when there is no memory for the thread's lists
-    std::vector<function_copy>& pending = lists ? lists->copies : own;
+    node_pool::vector<function_copy> own;  // only when there is no memory for the thread's lists
+    node_pool::vector<function_copy>& pending = lists ? lists->copies : own;
     // Nothing else runs during a copy, but one left by an exception (out of
     // memory) may have left entries behind.
     pending.clear();
@@ -195,7 +195,7 @@ void destroy_function(closure* function) noexcept {
         delete_one(function);
         return;
     }
-    std::vector<closure*>& pending = lists->dead_functions;
+    node_pool::vector<closure*>& pending = lists->dead_functions;
     if (lists->draining_functions) {
         // When memory is too short for the work list to grow, the function
         // is deleted at once, recursively.

@@ -20,13 +20,17 @@ const token_body* unit_of(const scope_link& scope) {
     return nullptr;
 }
 
-// The blocks from `block` up to the top of its function that can bind `name`.
-void collect_candidates(const token_body* block, symbol name, std::vector<slot_address>& out) {
-    out.clear();
+// The first of the blocks from `block` up to the top of its unit (whose top
+// block is `unit`) that can bind `name`; the others follow along its chain.
+candidate first_candidate(const token_body* block, const token_body& unit, symbol name) {
     for (; block; block = block->enclosing) {
         const int slot = block->slot_of(name);
-        if (slot >= 0) out.push_back({block->unit_index, static_cast<std::uint32_t>(slot)});
+        if (slot >= 0) {
+            const auto index = static_cast<std::uint32_t>(slot);
+            return {block->unit_index, index, unit.extra->first_link[block->unit_index] + index};
+        }
     }
+    return {};
 }
 
 // Where a function value's top block hangs when no call of it runs: during
@@ -250,7 +254,7 @@ namespace {
 // cache holds that block's candidates and the first of them is bound. Null
 // otherwise; the walk then does it all.
 inline value* find_past_exit(scope_link* outward, const name_site& site) {
-    if (!outward || outward->kind != scope_link::kind_t::block || site.outer.candidates.empty()) return nullptr;
+    if (!outward || outward->kind != scope_link::kind_t::block || !site.outer.first.exists()) return nullptr;
     auto* block = static_cast<block_instance*>(outward);
     // The site's cache holds this block's candidates only if it can bind
     // the name: then the walk answers from the cache at once.
@@ -259,7 +263,7 @@ inline value* find_past_exit(scope_link* outward, const name_site& site) {
     if (!exit || exit->kind != scope_link::kind_t::block) return nullptr;
     auto* past = static_cast<block_instance*>(exit);
     if (site.outer.block != past->code->serial) return nullptr;
-    const slot_address& first = site.outer.candidates.front();
+    const candidate& first = site.outer.first;
     block_instance* holder = past->owner->find_instance(first.block);
     return holder && holder->slots[first.slot] ? &holder->slots[first.slot] : nullptr;
 }
@@ -297,24 +301,18 @@ value* search_outward(scope_link* at, symbol name, const name_site* cache, root_
                 at = unit_exit(*block);
                 break;
             }
-            const std::vector<slot_address>* candidates = nullptr;
+            candidate first;
             if (cache && cache->outer.block == block->code->serial) {
-                candidates = &cache->outer.candidates;
-            } else if (cache) {
-                collect_candidates(block->code, name, cache->outer.candidates);
-                cache->outer.block = block->code->serial;
-                candidates = &cache->outer.candidates;
+                first = cache->outer.first;
             } else {
-                work_lists* lists = work_lists::of_this_thread();
-                if (!lists) throw std::bad_alloc();
-                collect_candidates(block->code, name, lists->scratch);
-                candidates = &lists->scratch;
+                first = first_candidate(block->code, *block->owner->top.code, name);
+                if (cache) cache->outer = {block->code->serial, first};
             }
             cache = nullptr;
             closure& owner = *block->owner;
-            for (const slot_address& candidate : *candidates) {
-                block_instance* instance = owner.find_instance(candidate.block);
-                if (instance && instance->slots[candidate.slot]) return &instance->slots[candidate.slot];
+            for (const candidate* at = &first; at->exists(); at = &owner.top.code->next_candidate(*at)) {
+                block_instance* instance = owner.find_instance(at->block);
+                if (instance && instance->slots[at->slot]) return &instance->slots[at->slot];
             }
             // Then the frame of the newest call of the function, if one
             // runs, and the function's home.

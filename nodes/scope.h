@@ -83,7 +83,7 @@ struct root_scope : scope_link {
     }
 
     symbol_table symbols;
-    std::vector<value> slots;
+    node_pool::vector<value> slots;
 };
 
 struct closure;
