@@ -287,6 +287,7 @@ inline value* find_past_exit(scope_link* outward, const name_site& site) {
 value* search_outward(scope_link* at, symbol name, const name_site* cache, root_scope& root) {
     if (cache)
         if (value* found = find_past_exit(at, *cache)) return found;
+    bool fill_cache = true;
     while (at) {
 #ifdef VELK_FUZZING
         // Chains of scopes can grow with recursion (a copy made inside a
@@ -307,18 +308,21 @@ value* search_outward(scope_link* at, symbol name, const name_site* cache, root_
         }
         case scope_link::kind_t::block: {
             auto* block = static_cast<block_instance*>(at);
-            if (!block->owner->top.code->unit_may_bind(name)) {
+            const std::vector<slot_address>* candidates = nullptr;
+            // The site's cache holds the candidates of a block whose unit can
+            // bind the name (they depend only on the code), so when it is
+            // this block's, neither needs working out again: a chain of
+            // copies of one function is met at every block of it.
+            if (cache && cache->outer.block == block->code->serial) {
+                candidates = &cache->outer.candidates;
+            } else if (!block->owner->top.code->unit_may_bind(name)) {
                 // The site's cache then serves the first block past the
                 // exit: a function passed down a recursion looks its
                 // neighbours up through a chain of copies of its caller,
                 // and the block past that chain is the same at every level.
                 at = unit_exit(*block);
                 break;
-            }
-            const std::vector<slot_address>* candidates = nullptr;
-            if (cache && cache->outer.block == block->code->serial) {
-                candidates = &cache->outer.candidates;
-            } else if (cache) {
+            } else if (cache && fill_cache) {
                 collect_candidates(block->code, name, cache->outer.candidates);
                 cache->outer.block = block->code->serial;
                 candidates = &cache->outer.candidates;
@@ -328,7 +332,8 @@ value* search_outward(scope_link* at, symbol name, const name_site* cache, root_
                 collect_candidates(block->code, name, lists->scratch);
                 candidates = &lists->scratch;
             }
-            cache = nullptr;
+            // The cache serves the first block met that can bind the name.
+            fill_cache = false;
             closure& owner = *block->owner;
             for (const slot_address& candidate : *candidates) {
                 block_instance* instance = owner.find_instance(candidate.block);
