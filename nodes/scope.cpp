@@ -71,7 +71,7 @@ block_instance::block_instance(const token_body& block, closure& function)
 
 block_instance::~block_instance() {
     hang_from(nullptr);
-    release_slots(slots, code->assigns.size());
+    if (slots) release_slots(slots, code->assigns.size());
 }
 
 }  // namespace velk::core
