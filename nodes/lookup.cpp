@@ -369,6 +369,9 @@ void bind_variable(block_instance& scope, const name_site& site, value copy, roo
         // block is filled, and a skip over empty copies may have passed it.
         VELK_ASSERT(site.own_slot < scope.code->assigns.size() && scope.code->assigns[site.own_slot] == site.name);
         const scope_link* fresh = copy.is_function() ? &copy.as_function()->top : nullptr;
+        // A function value bound is made for its assignment (a definition's
+        // clone): nothing hangs from it yet.
+        VELK_ASSERT(!fresh || (!fresh->first_hanging && !copy.as_function()->nested));
         if (may_be_skipped(scope, fresh)) note_slot_filled();
         scope.slots[site.own_slot] = std::move(copy);
     }
