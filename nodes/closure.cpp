@@ -173,7 +173,7 @@ void delete_one(closure* function) noexcept {
     // scope that outlives it, and what hangs from any of its blocks is hung
     // there.
     scope_link* heir = function->top.parent;
-    function->top.move_hanging_to(heir);
+    if (function->top.first_hanging) function->top.move_hanging_to(heir);
     if (function->nested)
         for (std::uint32_t i = 0; i + 1 < function->top.code->unit_size; ++i)
             if (function->nested[i]) function->nested[i]->move_hanging_to(heir);
@@ -186,7 +186,9 @@ void destroy_function(closure* function) noexcept {
     // than after the function whose table held it, it hangs what hung from
     // it on the same scopes, which is all a deletion does that a lookup
     // could see.)
-    if (!function->nested && function->top.code->assigns.empty()) {
+    // (A top block has slots exactly when it binds names: asked of the
+    // instance, the test reads nothing of the code.)
+    if (!function->nested && !function->top.slots) {
         delete_one(function);
         return;
     }

@@ -50,17 +50,26 @@ struct candidate {
 //
 // Load-bearing: these are the only events that can change a cached answer,
 // and each bumps what it must:
-//   1. a scope is deleted and what hung from it is hung from its parent
+//   1. a scope that an exit or skip cache has held as its answer
+//      (scope_link::cached_as_answer, set as the cache is filled) is deleted
+//      and what hung from it is hung from its parent
 //      (scope_link::move_hanging_to, nodes/scope.cpp): note_scopes_rehung(),
-//      both epochs, since it changes the path outward (exits and skips).
-//      The root's destructor unhangs what a host still holds without a
-//      bump: no lookup runs through those values again (nodes/scope.cpp);
+//      both epochs. Any other scope deleted changes no cached answer: a
+//      cached path that passes through it goes on from its parent to the
+//      same answer (it was a scope of the unit, or an empty copy, that the
+//      path crossed), and what hung from it is on no cached path otherwise;
+//      so a recursion that replaces, at every level, a function value from
+//      which something hangs keeps its caches. The root's destructor
+//      unhangs what a host still holds without a bump: no lookup runs
+//      through those values again (nodes/scope.cpp);
 //   2. an empty slot of a block is filled (bind_variable, nodes/lookup.cpp):
 //      note_slot_filled(), lookup_epoch only, since it can end a skip over
 //      empty copies but changes no path; and only when a skip can have
 //      passed over that block (may_be_skipped: something hangs from it, or
-//      from a block written inside it), so that a recursion filling a slot
-//      at every level keeps its caches.
+//      from a block written inside it, other than the function value being
+//      bound, which was made for the assignment and has no lookup of its
+//      own yet), so that a recursion filling a slot at every level keeps its
+//      caches.
 // Why nothing else matters (calls, copies, slots emptied or replaced) is
 // written at the caches below and in docs/internals.md.
 inline std::atomic<std::uint64_t> lookup_epoch{1};
