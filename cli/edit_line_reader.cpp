@@ -1,8 +1,9 @@
 // velk command line: the libedit line reader. It drives libedit one key at
 // a time (el_wgets in unbuffered mode) from its own wait for input, so that
 // Ctrl-C ends the wait (interrupt_signal) and the line being typed is
-// dropped cleanly: libedit's own signal handling is off, and libedit reads a
-// byte only when one is there. The terminal is in libedit's editing mode
+// dropped cleanly: libedit's own signal handling is off, and libedit reads
+// only when a key is there (the rest of a character or of a key sequence is
+// read as it comes, in a read that Ctrl-C cuts short). The terminal is in libedit's editing mode
 // only while a line is read; a run sees it as the session found it.
 //
 // Tab completes the name before the cursor (cli/completion.h); a Tab with
@@ -10,6 +11,10 @@
 // paste, is a blank of the language and goes in as it is. An input recalled
 // from the history is the whole input, its lines joined by line feeds,
 // which libedit shows on lines of their own.
+//
+// libedit is given the characters that the terminal's bytes encode in the
+// user's locale, and the line comes back as the bytes typed
+// (cli/terminal_text.h); that locale is in force only while libedit works.
 //
 // Lines of any length are edited whole: libedit's own interface holds the
 // line in its wide buffer, which grows as needed, and the reader takes the
@@ -45,8 +50,8 @@ const editing_locale* user_locale = nullptr;  // the terminal's encoding
 EditLine* editor = nullptr;                   // made once, kept for the process
 HistoryW* history = nullptr;                  // the session's inputs (the program saves them: cli/history_file.h)
 const std::function<std::vector<std::string>()>* completion_source = nullptr;
-std::string prompt_text;            // what the prompt function shows
-unsigned char end_of_file_key = 4;  // Ctrl-D, unless the terminal says otherwise
+std::string prompt_text;      // what the prompt function shows
+wchar_t end_of_file_key = 4;  // Ctrl-D, unless the terminal says otherwise
 
 char* show_prompt(EditLine*) { return prompt_text.data(); }
 
@@ -204,8 +209,8 @@ read_outcome edit_line_reader::read_line(std::string_view prompt, std::string& l
     bool finished = false;
     std::string text;
     while (!finished && !input_ended) {
-        // Bytes read that are no character yet may be one with the next:
-        // read_key reads what it needs without this wait.
+        // Bytes read already (after one that began no character) are the
+        // next key: no wait for it.
         const interrupt_signal::wait_outcome waited =
             typed.holds_bytes() ? interrupt_signal::wait_outcome::readable : signals_.wait_for_input(STDIN_FILENO);
         if (waited == interrupt_signal::wait_outcome::interrupted) {

@@ -7,13 +7,18 @@ and a line whose output must show. Sessions alternate between a UTF-8 locale
 and the "C" locale, and are restarted now and then (and after Ctrl-D, which
 ends one on an empty line).
 
-    random_keys.py VELK [--seconds N] [--seed N]
+    random_keys.py VELK [--seconds N] [--seed N] [--under COMMAND]
+
+--under runs velk under a command, e.g. --under "valgrind -q
+--error-exitcode=99": each session ends with Ctrl-D, and its status must be
+0.
 
 Not part of the test suite: run it by hand for as long as wanted. Ctrl-\\
 and Ctrl-Z are never typed (the terminal sends SIGQUIT and SIGTSTP for
 them, as for any program), and Ctrl-S is always followed by Ctrl-Q (flow
 control). Exits 1 at the first failure, printing the keys of the session
-that failed (a file of them is kept in the scratch directory), 0 otherwise.
+that failed (a file of them is kept in the scratch directory, with the
+history file the sessions shared), 0 otherwise.
 """
 import argparse
 import errno
@@ -21,6 +26,7 @@ import os
 import pty
 import random
 import select
+import shlex
 import shutil
 import signal
 import struct
@@ -30,12 +36,13 @@ import termios
 import fcntl
 import time
 
-PROBE_SECONDS = 20  # for a probe's output to show
+PROBE_SECONDS = 20  # for a probe's output to show, or a session to end
 
 arguments = argparse.ArgumentParser()
 arguments.add_argument("velk")
 arguments.add_argument("--seconds", type=float, default=60)
 arguments.add_argument("--seed", type=int, default=None)
+arguments.add_argument("--under", default="")
 options = arguments.parse_args()
 seed = options.seed if options.seed is not None else random.randrange(1 << 32)
 rng = random.Random(seed)
@@ -85,7 +92,8 @@ class Session:
             signal.signal(signal.SIGINT, signal.SIG_DFL)
             environment = {"PATH": "/usr/bin:/bin", "TERM": rng.choice(["dumb", "xterm"]), "HOME": scratch,
                            "VELK_HISTORY": os.path.join(scratch, "history"), "LC_ALL": self.locale}
-            os.execve(options.velk, [options.velk, "-i"], environment)
+            command = shlex.split(options.under) + [options.velk, "-i"]
+            os.execve(shutil.which(command[0]), command, environment)
         fcntl.ioctl(self.terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, rng.choice([20, 80, 200]), 0, 0))
         self.seen = b""
         self.ended = False
@@ -136,13 +144,16 @@ class Session:
             self.pump(0.05)
         return marker + b"\r\n1\r\n" in self.seen[max(0, start - 64):]
 
-    def kill(self):
-        try:
-            os.kill(self.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        os.waitpid(self.pid, 0)
-        os.close(self.terminal)
+    def finish(self):
+        """Ctrl-C and Ctrl-D: the session must end."""
+        for keys in (b"\x11\x03", b"\x03", b"\x04"):
+            self.send(keys)
+            self.pump(0.15)
+        deadline = time.monotonic() + PROBE_SECONDS
+        while not self.ended and time.monotonic() < deadline:
+            self.pump(0.05)
+        if not self.ended:
+            fail(self, "the session did not end at Ctrl-D: velk hangs")
 
 
 def fail(session, message):
@@ -153,7 +164,7 @@ def fail(session, message):
 
 
 def check_end(session):
-    """The session ended (Ctrl-D on an empty line): it must have ended well."""
+    """The session ended (at Ctrl-D on an empty line): it must have ended well."""
     _, status = os.waitpid(session.pid, 0)
     os.close(session.terminal)
     if os.WIFSIGNALED(status):
@@ -181,10 +192,9 @@ while time.monotonic() < end:
         keys_typed += len(burst)
         if not session.ended and not session.probe(bursts) and not session.ended:
             fail(session, "no output for a probe line: velk hangs")
-    if session.ended:
-        check_end(session)
-    else:
-        session.kill()
+    if not session.ended:
+        session.finish()
+    check_end(session)
 
 shutil.rmtree(scratch, ignore_errors=True)
 print(f"random keys: {sessions} sessions, {bursts} bursts, {keys_typed} bytes typed, no crash or hang (seed {seed})")

@@ -13,8 +13,11 @@ Up, from the history file the first one saved (mode 0600, in
 $XDG_STATE_HOME/velk/history), and wait for Enter when its last line is
 erased; cut a history of 1,200 entries back to the newest 1,000
 (VELK_HISTORY naming the file); keep no history with VELK_HISTORY empty;
-and say why when the file cannot be made. Without libedit, an arrow key and a function key are dropped from
-the line, and no history file is made.
+and say why when the file cannot be made; then type characters past
+ASCII, Meta keys and bytes that are no character, in a UTF-8 locale and in
+the "C" locale, and recall them from the history. Without libedit, an arrow
+key and a function key are dropped from the line, bytes past 127 reach the
+script as they are, and no history file is made.
 
     terminal_session.py VELK [--line-editing]
 
@@ -304,6 +307,9 @@ else:
     s.expect(rb"\r\n3\r\n" + PROMPT, "a line with Up in it, its value, a prompt")
     s.send(b"puts(\x1bOP1\x1b[15~)\x1b[D\r")
     s.expect(rb"\r\n1\r\n1\r\n" + PROMPT, "a line with F1, F5 and Left in it")
+    # Bytes past 127 reach the script as they are: UTF-8, and a Latin-1 byte.
+    s.send(b'puts("caf\xc3\xa9\xf8")\r')
+    s.expect(rb"\r\ncaf\xc3\xa9\xf8\r\n1\r\n" + PROMPT, "a line with bytes past 127 in it")
 
 s.end()
 
