@@ -178,7 +178,12 @@ sessions = bursts = keys_typed = 0
 while time.monotonic() < end:
     sessions += 1
     session = Session(sessions)
-    session.pump(0.3)
+    # Keys typed before velk takes Ctrl-C would end it.
+    deadline = time.monotonic() + PROBE_SECONDS
+    while b"> " not in session.seen and not session.ended and time.monotonic() < deadline:
+        session.pump(0.05)
+    if b"> " not in session.seen:
+        fail(session, "no first prompt")
     for _ in range(rng.randrange(5, 60)):
         if time.monotonic() >= end or session.ended:
             break

@@ -396,11 +396,12 @@ s.end()
 
 # Characters past ASCII, typed in a UTF-8 locale and in the "C" locale: each
 # case a list of steps, the keys of a step sent together, then what the
-# terminal must show (and a prompt at the end; None: nothing, the next
-# step follows a moment later). What the script receives is the bytes typed, and no
-# key runs libedit's command prompt (Meta-x, ESC x or a Latin-1 "ø", which
-# crashed libedit on an unclosed quote). In the "C" locale a byte past 127
-# is no character: it goes in as itself, and libedit shows its number.
+# terminal must show (None: nothing, the next step follows a moment later),
+# and a prompt at the end. What the script receives is the bytes typed, and
+# no key runs libedit's command prompt (Meta-x: ESC x, or a Latin-1 "o"
+# slash, which crashed libedit on an unclosed quote). In the "C" locale a
+# byte past 127 is no character: it goes in as itself, and libedit shows
+# its number.
 UTF8 = "C.UTF-8"  # the UTF-8 locale every Debian has
 META_KEYS = [b"\x1b" + bytes([key]) for key in range(0x20, 0x7f)]
 character_cases = [
