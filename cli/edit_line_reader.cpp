@@ -1,8 +1,9 @@
 // velk command line: the libedit line reader. It drives libedit one key at
 // a time (el_wgets in unbuffered mode) from its own wait for input, so that
 // Ctrl-C ends the wait (interrupt_signal) and the line being typed is
-// dropped cleanly: libedit's own signal handling is off, and libedit reads a
-// byte only when one is there. The terminal is in libedit's editing mode
+// dropped cleanly: libedit's own signal handling is off, and libedit reads
+// only when a key is there (the rest of a character or of a key sequence is
+// read as it comes, in a read that Ctrl-C cuts short). The terminal is in libedit's editing mode
 // only while a line is read; a run sees it as the session found it.
 //
 // Tab completes the name before the cursor (cli/completion.h); a Tab with
@@ -10,6 +11,10 @@
 // paste, is a blank of the language and goes in as it is. An input recalled
 // from the history is the whole input, its lines joined by line feeds,
 // which libedit shows on lines of their own.
+//
+// libedit is given the characters that the terminal's bytes encode in the
+// user's locale, and the line comes back as the bytes typed
+// (cli/terminal_text.h); that locale is in force only while libedit works.
 //
 // Lines of any length are edited whole: libedit's own interface holds the
 // line in its wide buffer, which grows as needed, and the reader takes the
@@ -24,6 +29,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <utility>
@@ -31,59 +37,52 @@
 #include "cli/completion.h"
 #include "cli/history_file.h"
 #include "cli/signals.h"
+#include "cli/terminal_text.h"
 
 namespace velk {
 namespace {
 
-bool input_ended = false;    // read_key met the end of input
-unsigned char last_key = 0;  // the last byte read_key gave libedit
+bool input_ended = false;  // read_key met the end of input
+wchar_t last_key = 0;      // the last character read_key gave libedit
+character_decoder typed;   // the bytes read that are no character yet
 const libedit* loaded = nullptr;
-EditLine* editor = nullptr;   // made once, kept for the process
-HistoryW* history = nullptr;  // the session's inputs (the program saves them: cli/history_file.h)
+const editing_locale* user_locale = nullptr;  // the terminal's encoding
+EditLine* editor = nullptr;                   // made once, kept for the process
+HistoryW* history = nullptr;                  // the session's inputs (the program saves them: cli/history_file.h)
 const std::function<std::vector<std::string>()>* completion_source = nullptr;
-std::string prompt_text;            // what the prompt function shows
-unsigned char end_of_file_key = 4;  // Ctrl-D, unless the terminal says otherwise
+std::string prompt_text;      // what the prompt function shows
+wchar_t end_of_file_key = 4;  // Ctrl-D, unless the terminal says otherwise
 
 char* show_prompt(EditLine*) { return prompt_text.data(); }
 
-// libedit's reads: one byte, given to libedit as a character of its own (as
-// its readline emulation did). Ctrl-D on an empty line is the end of input,
-// taken here so that libedit does not draw it. A read cut short by Ctrl-C
-// (in the middle of a key sequence) gives libedit nothing; the wait that
-// follows sees the Ctrl-C.
+// libedit's reads: the next character the terminal's bytes encode
+// (cli/terminal_text.h), read a byte at a time. Ctrl-D on an empty line is
+// the end of input, taken here so that libedit does not draw it. A read cut
+// short by Ctrl-C (in the middle of a key sequence or of a character) gives
+// libedit nothing; the wait that follows sees the Ctrl-C.
 int read_key(EditLine* edit, wchar_t* key) {
-    unsigned char byte = 0;
-    const ssize_t count = ::read(STDIN_FILENO, &byte, 1);
-    if (count < 0 && errno == EINTR) return 0;
-    if (count != 1) {
-        input_ended = true;
-        return 0;
+    wchar_t character = 0;
+    while (!typed.next(character)) {
+        unsigned char byte = 0;
+        const ssize_t count = ::read(STDIN_FILENO, &byte, 1);
+        if (count != 1) {
+            typed.clear();
+            if (count < 0 && errno == EINTR) return 0;
+            input_ended = true;
+            return 0;
+        }
+        typed.add(byte);
     }
-    if (byte == end_of_file_key) {
+    if (character == end_of_file_key) {
         const LineInfoW* line = loaded->wide_line(edit);
         if (line->lastchar == line->buffer) {
             input_ended = true;
             return 0;
         }
     }
-    last_key = byte;
-    *key = static_cast<wchar_t>(byte);
+    last_key = character;
+    *key = character;
     return 1;
-}
-
-// The line as velk reads it: each character is a byte read_key gave.
-std::string narrow(const wchar_t* begin, const wchar_t* end) {
-    std::string text;
-    text.reserve(static_cast<std::size_t>(end - begin));
-    for (; begin != end; ++begin) text += static_cast<char>(static_cast<unsigned char>(*begin));
-    return text;
-}
-
-std::wstring widen(std::string_view text) {
-    std::wstring wide;
-    wide.reserve(text.size());
-    for (const char c : text) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
-    return wide;
 }
 
 std::size_t terminal_width() {
@@ -96,17 +95,17 @@ std::size_t terminal_width() {
 // there is no more in common, or goes in as a blank.
 unsigned char complete_key(EditLine* edit, int) {
     pollfd more{STDIN_FILENO, POLLIN, 0};
-    const bool pasted = ::poll(&more, 1, 0) > 0;
+    const bool pasted = typed.holds_bytes() || ::poll(&more, 1, 0) > 0;
     // Called from libedit's C code: nothing may be thrown through it.
     try {
         completion found;
         if (!pasted && completion_source) {
             const LineInfoW* line = loaded->wide_line(edit);
-            found = complete_name(narrow(line->buffer, line->cursor), (*completion_source)());
+            found = complete_name(bytes_of({line->buffer, line->cursor}), (*completion_source)());
         }
         switch (found.what) {
         case completion::kind::none: loaded->wide_insert(edit, L"\t"); return CC_REFRESH;
-        case completion::kind::insert: loaded->wide_insert(edit, widen(found.text).c_str()); return CC_REFRESH;
+        case completion::kind::insert: loaded->wide_insert(edit, characters_of(found.text).c_str()); return CC_REFRESH;
         case completion::kind::choices: break;
         }
         // As libedit lists its own completions: below the line, which is
@@ -138,6 +137,21 @@ void bind_keys(const libedit& edit) {
     for (const binding& each : bindings) edit.set(editor, EL_BIND, each.keys, each.command, nullptr);
 }
 
+// Load-bearing: the keys that typed text must not reach. libedit's Emacs
+// keys take the characters U+0080 to U+00FF for Meta and a key, so that "é"
+// (U+00E9) was Meta-i and "ø" (U+00F8) Meta-x; they are inserted as every
+// character above them is. Meta-x, sent as ESC x, is libedit's prompt for a
+// command of its own (ed-command), which crashes on a line with an unclosed
+// quote: it is left with no key. (~/.editrc, read after these, may still
+// bind it.)
+void keep_text_from_commands(const libedit& edit) {
+    for (wchar_t character = 0x80; character <= 0xff; ++character) {
+        const wchar_t key[] = {character, L'\0'};
+        edit.wide_set(editor, EL_BIND, key, L"ed-insert", nullptr);
+    }
+    for (const char* meta_x : {"\\ex", "\\eX"}) edit.set(editor, EL_BIND, "-r", meta_x, nullptr);
+}
+
 }  // namespace
 
 edit_line_reader::edit_line_reader(interrupt_signal& signals, const libedit& api,
@@ -147,6 +161,9 @@ edit_line_reader::edit_line_reader(interrupt_signal& signals, const libedit& api
     completion_source = names_ ? &names_ : nullptr;
     termios modes;
     if (tcgetattr(STDIN_FILENO, &modes) == 0 && modes.c_cc[VEOF] != _POSIX_VDISABLE) end_of_file_key = modes.c_cc[VEOF];
+    static const editing_locale users("");
+    user_locale = &users;
+    const editing_locale::scope characters(users);  // for ~/.editrc too
     if (!editor) {
         editor = edit_.init("velk", stdin, stdout, stderr);  // "velk" for the "velk:" lines of ~/.editrc
         history = edit_.history_init();
@@ -159,6 +176,7 @@ edit_line_reader::edit_line_reader(interrupt_signal& signals, const libedit& api
         edit_.set(editor, EL_PROMPT, show_prompt);
         edit_.set(editor, EL_EDITOR, "emacs");
         bind_keys(edit_);
+        keep_text_from_commands(edit_);
         edit_.set(editor, EL_ADDFN, "velk-complete", "Complete the name before the cursor", complete_key);
         edit_.source(editor, nullptr);  // ~/.editrc
     }
@@ -174,7 +192,8 @@ edit_line_reader::~edit_line_reader() {
 
 void edit_line_reader::remember(std::string_view input) {
     HistEventW event;
-    edit_.history(history, &event, H_ENTER, widen(input).c_str());
+    const editing_locale::scope characters(*user_locale);
+    edit_.history(history, &event, H_ENTER, characters_of(input).c_str());
 }
 
 read_outcome edit_line_reader::read_line(std::string_view prompt, std::string& line) {
@@ -182,13 +201,18 @@ read_outcome edit_line_reader::read_line(std::string_view prompt, std::string& l
     last_key = 0;
     prompt_text = prompt;
     std::fflush(stdout);
+    // Only while libedit edits: what a run does never depends on the locale.
+    const editing_locale::scope characters(*user_locale);
     // Enters editing mode with an empty line and shows the prompt.
     edit_.set(editor, EL_UNBUFFERED, 1);
     bool interrupted = false;
     bool finished = false;
     std::string text;
     while (!finished && !input_ended) {
-        const interrupt_signal::wait_outcome waited = signals_.wait_for_input(STDIN_FILENO);
+        // Bytes read already (after one that began no character) are the
+        // next key: no wait for it.
+        const interrupt_signal::wait_outcome waited =
+            typed.holds_bytes() ? interrupt_signal::wait_outcome::readable : signals_.wait_for_input(STDIN_FILENO);
         if (waited == interrupt_signal::wait_outcome::interrupted) {
             interrupted = true;
             break;
@@ -210,7 +234,7 @@ read_outcome edit_line_reader::read_line(std::string_view prompt, std::string& l
         if (count == 1 && last == 4) {
             input_ended = true;
         } else if ((last == L'\n' || last == L'\r') && enter) {
-            text = narrow(edited, edited + count - 1);
+            text = bytes_of({edited, static_cast<std::size_t>(count - 1)});
             finished = true;
         }
     }

@@ -13,8 +13,11 @@ Up, from the history file the first one saved (mode 0600, in
 $XDG_STATE_HOME/velk/history), and wait for Enter when its last line is
 erased; cut a history of 1,200 entries back to the newest 1,000
 (VELK_HISTORY naming the file); keep no history with VELK_HISTORY empty;
-and say why when the file cannot be made. Without libedit, an arrow key and a function key are dropped from
-the line, and no history file is made.
+and say why when the file cannot be made; then type characters past
+ASCII, Meta keys and bytes that are no character, in a UTF-8 locale and in
+the "C" locale, and recall them from the history. Without libedit, an arrow
+key and a function key are dropped from the line, bytes past 127 reach the
+script as they are, and no history file is made.
 
     terminal_session.py VELK [--line-editing]
 
@@ -24,6 +27,7 @@ pseudo-terminal can be opened.
 """
 import errno
 import fcntl
+import locale
 import os
 import re
 import select
@@ -70,6 +74,9 @@ class Session:
             # terminal.
             signal.signal(signal.SIGINT, signal.SIG_DFL)
             os.environ["TERM"] = "dumb"
+            for variable in ("LANG", "LC_CTYPE", "LC_ALL"):
+                os.environ.pop(variable, None)
+            os.environ["LC_ALL"] = "C"
             os.environ.pop("EDITRC", None)
             os.environ.pop("VELK_HISTORY", None)
             os.environ["HOME"] = home
@@ -300,6 +307,9 @@ else:
     s.expect(rb"\r\n3\r\n" + PROMPT, "a line with Up in it, its value, a prompt")
     s.send(b"puts(\x1bOP1\x1b[15~)\x1b[D\r")
     s.expect(rb"\r\n1\r\n1\r\n" + PROMPT, "a line with F1, F5 and Left in it")
+    # Bytes past 127 reach the script as they are: UTF-8, and a Latin-1 byte.
+    s.send(b'puts("caf\xc3\xa9\xf8")\r')
+    s.expect(rb"\r\ncaf\xc3\xa9\xf8\r\n1\r\n" + PROMPT, "a line with bytes past 127 in it")
 
 s.end()
 
@@ -383,6 +393,87 @@ s.expect(rb"velk: history not kept: cannot open " + re.escape(missing.encode()) 
 s.send(b"puts(8)\r")
 s.expect(rb"\r\n8\r\n1\r\n" + PROMPT, "a line after it")
 s.end()
+
+# Characters past ASCII, typed in a UTF-8 locale and in the "C" locale: each
+# case a list of steps, the keys of a step sent together, then what the
+# terminal must show (None: nothing, the next step follows a moment later),
+# and a prompt at the end. What the script receives is the bytes typed, and
+# no key runs libedit's command prompt (Meta-x: ESC x, or a Latin-1 "o"
+# slash, which crashed libedit on an unclosed quote). In the "C" locale a
+# byte past 127 is no character: it goes in as itself, and libedit shows
+# its number.
+UTF8 = "C.UTF-8"  # the UTF-8 locale every Debian has
+META_KEYS = [b"\x1b" + bytes([key]) for key in range(0x20, 0x7f)]
+character_cases = [
+    (UTF8, "a string with an e acute", [(b'puts("caf\xc3\xa9")\r', rb'caf\xc3\xa9"\)\r\ncaf\xc3\xa9\r\n1\r\n')]),
+    # Their code points are those of Meta-x, Meta-X, Meta-i and Meta-d.
+    (UTF8, "letters that were Meta keys",
+     [(b'puts("\xc3\xb8\xc3\x98\xc3\xa9\xc3\xa4")\r', rb'\r\n\xc3\xb8\xc3\x98\xc3\xa9\xc3\xa4\r\n1\r\n')]),
+    # U+01F8 and U+0178 end in the bytes of Meta-x; then 3 and 4 bytes.
+    (UTF8, "characters past U+00FF",
+     [(b'puts("\xc7\xb8\xc5\xb8\xe2\x82\xac\xf0\x9f\x98\x80")\r', rb'\r\n\xc7\xb8\xc5\xb8\xe2\x82\xac\xf0\x9f\x98\x80\r\n1\r\n')]),
+    (UTF8, "Tab after an e acute", [(b'puts("\xc3\xa9", mathm', rb"mathm$"), (b"\t", rb"mathmul$"),
+                                    (b"(2, 3))\r", rb"\r\n\xc3\xa96\r\n2\r\n")]),
+    (UTF8, "Meta-x, a quote, Enter", [(b"\x1bx", rb"\x07"), (b'"', rb'"$'), (b"\r", CONTINUED), (b"\x03", PROMPT)]),
+    (UTF8, "Meta-X, a quote, Enter", [(b"\x1bX", rb"\x07"), (b'"', rb'"$'), (b"\r", CONTINUED), (b"\x03", PROMPT)]),
+    # (Ctrl-C drops the line they left, whatever it is.)
+    (UTF8, "every other Meta key", [(b"puts(\"\xc3\xa9 ab\") ", rb"ab\"\) $")] + [(key, None) for key in META_KEYS] +
+     [(b"\x03", rb"\^C\r\n" + PROMPT), (b"puts(7)\r", rb"\r\n7\r\n1\r\n")]),
+    (UTF8, "a Latin-1 o slash, a quote, Enter",
+     [(b"\xf8", rb"\\U\+DCF8$"), (b'"', rb'"$'), (b"\r", CONTINUED), (b"\x03", PROMPT)]),
+    # Last, to be recalled from the history file.
+    (UTF8, "a Latin-1 byte in a string",
+     [(b'puts("', rb'"$'), (b"\xf8", rb"\\U\+DCF8$"), (b'")\r', rb"\r\n\xf8\r\n1\r\n")]),
+    ("C", "UTF-8 bytes", [(b'puts("caf\xc3\xa9")\r', rb'caf\\U\+DCC3\\U\+DCA9"\)\r\ncaf\xc3\xa9\r\n1\r\n')]),
+    ("C", "Latin-1 bytes", [(b'puts("\xe9\xf8\xff")\r', rb"\r\n\xe9\xf8\xff\r\n1\r\n")]),
+    ("C", "Tab after UTF-8 bytes", [(b'puts("\xc3\xa9", mathm', rb"mathm$"), (b"\t", rb"mathmul$"),
+                                    (b"(2, 3))\r", rb"\r\n\xc3\xa96\r\n2\r\n")]),
+    ("C", "a Latin-1 o slash, a quote, Enter",
+     [(b"\xf8", rb"\\U\+DCF8$"), (b'"', rb'"$'), (b"\r", CONTINUED), (b"\x03", PROMPT)]),
+]
+try:
+    locale.setlocale(locale.LC_CTYPE, UTF8)
+    locale.setlocale(locale.LC_CTYPE, "C")
+    have_utf8 = True
+except locale.Error:
+    print(f"the {UTF8} locale is missing: its cases are skipped")
+    have_utf8 = False
+characters_history = os.path.join(scratch, "characters_history")
+for session_locale in ([UTF8] if have_utf8 else []) + ["C"]:
+    s = Session({"LC_ALL": session_locale, "VELK_HISTORY": characters_history})
+    s.expect(PROMPT, f"the first prompt in the {session_locale} locale")
+    for case_locale, what, steps in character_cases:
+        if case_locale != session_locale:
+            continue
+        for keys, shown in steps:
+            s.send(keys)
+            if shown is None:  # typed a moment apart, as a person would
+                time.sleep(0.02)
+                continue
+            s.expect(shown, f"{what} ({session_locale}): what {keys!r} shows")
+        if shown != PROMPT:
+            s.expect(PROMPT, f"{what} ({session_locale}): the prompt after it")
+    s.end()
+    if session_locale == UTF8:
+        saved = history_lines(characters_history, s)
+        for entry in (b'puts("caf\xc3\xa9")', b'puts("\xf8")'):
+            if entry not in saved:
+                s.fail(f"the history file lacks {entry!r}: {saved!r}")
+        # A new session recalls them: the last with Up, the first with
+        # Meta-p (the input that starts as the line does).
+        s = Session({"LC_ALL": UTF8, "VELK_HISTORY": characters_history})
+        s.expect(PROMPT, "the first prompt of a session that recalls characters")
+        s.send(b"\x1b[A")
+        s.expect(rb'puts\("\\U\+DCF8"\)$', "the Latin-1 byte recalled")
+        s.send(b"\r")
+        s.expect(rb"\r\n\xf8\r\n1\r\n" + PROMPT, "the recalled Latin-1 byte run")
+        s.send(b'puts("caf')
+        s.expect(rb"caf$", "the start of a recalled line")
+        s.send(b"\x1bp")
+        s.expect(rb'caf\xc3\xa9"\)$', "the line with an e acute recalled")
+        s.send(b"\r")
+        s.expect(rb"\r\ncaf\xc3\xa9\r\n1\r\n" + PROMPT, "the recalled e acute run")
+        s.end()
 
 shutil.rmtree(scratch, ignore_errors=True)
 print("terminal session: every step matched")
