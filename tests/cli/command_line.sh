@@ -73,13 +73,14 @@ chmod +x "$work/bin/peak_under"
 # is in place (a fixed delay from the start could come before it, on a busy
 # machine, and kill the program instead), waits SECONDS and sends it SIGINT;
 # exits with its status. The command is killed if it is still running 10 s
-# later.
+# later. It runs with SIGINT at its default: a command run in the background
+# ignores SIGINT, and so does everything under a test run that was started
+# with SIGINT ignored (by nohup and & in a script, say), which no shell can
+# undo (velk leaves an ignored SIGINT ignored, so every row would hang).
 cat > "$work/bin/ctrl_c_after" <<'EOF'
 #!/usr/bin/env bash
 delay=$1; shift
-set -m  # without job control, a command run in the background ignores SIGINT
-"$@" & pid=$!
-set +m
+env --default-signal=INT "$@" & pid=$!
 for _ in $(seq 1000); do
     caught=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$pid/status" 2>/dev/null) || break
     [ -n "$caught" ] && (( 0x$caught & 2 )) && break

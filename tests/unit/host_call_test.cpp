@@ -4,6 +4,8 @@
 // write, integers that do not fit, reading a value as what it is not).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -304,7 +306,9 @@ TEST_F(HostCallTest, ARunGivesItsValueItself) {
 }
 
 TEST_F(HostCallTest, RunFileRunsAFileUnderItsPath) {
-    const std::string path = testing::TempDir() + "velk_run_file.vlk";
+    // A name of this process's own: the same test of another build, run at
+    // the same time on the machine, would write, run and remove the same file.
+    const std::string path = testing::TempDir() + "velk_run_file." + std::to_string(::getpid()) + ".vlk";
     std::ofstream(path) << "puts(\"from a file\") missing";
     vm.set_locations(true);
     const velk::run_result result = vm.run_file(path);
