@@ -13,7 +13,7 @@ Up, from the history file the first one saved (mode 0600, in
 $XDG_STATE_HOME/velk/history), and wait for Enter when its last line is
 erased; cut a history of 1,200 entries back to the newest 1,000
 (VELK_HISTORY naming the file); keep no history with VELK_HISTORY empty;
-and say why when the file cannot be made. Without libedit, an arrow key and a function key are dropped from
+and say why when the file cannot be made or is too large. Without libedit, an arrow key and a function key are dropped from
 the line, and no history file is made.
 
     terminal_session.py VELK [--line-editing]
@@ -383,6 +383,20 @@ s.expect(rb"velk: history not kept: cannot open " + re.escape(missing.encode()) 
 s.send(b"puts(8)\r")
 s.expect(rb"\r\n8\r\n1\r\n" + PROMPT, "a line after it")
 s.end()
+
+# A history file of 3 GB (sparse) is not read: one line says so at once,
+# and the session goes on without touching it.
+huge = os.path.join(scratch, "huge_history")
+with open(huge, "w") as file:
+    file.truncate(3 << 30)
+s = Session({"VELK_HISTORY": huge})
+s.expect(rb"velk: history not kept: " + re.escape(huge.encode()) + rb" is larger than 64 MiB\r\n" + PROMPT,
+         "the line about the huge history, then a prompt")
+s.send(b"puts(9)\r")
+s.expect(rb"\r\n9\r\n1\r\n" + PROMPT, "a line after it")
+s.end()
+if os.path.getsize(huge) != 3 << 30:
+    s.fail("the huge history file was changed")
 
 shutil.rmtree(scratch, ignore_errors=True)
 print("terminal session: every step matched")
