@@ -5,8 +5,12 @@
 //     and when it is not, its diagnostics are the ones --check writes;
 //   - formatting is idempotent: the formatted script formats to itself;
 //   - the formatted script checks clean and keeps the bytes velk does not
-//     read (a "#!" first line, whatever follows a zero byte) as they were.
-// That the formatted script means what the original does is the formatter's
+//     read (a "#!" first line, whatever follows a zero byte) as they were;
+//   - the formatted script does what the original does: run under small
+//     limits, the same output, diagnostics and value, when both runs end
+//     (a run stopped by a limit may stop at another point: the text, which
+//     is charged, and its reading differ).
+// That the formatted script reads back as the same tree is the formatter's
 // own check (format/meaning.h); a failure of it refuses the script, which the
 // first property catches. Built with -DVELK_FUZZ=ON (clang).
 #include <cstddef>
@@ -52,6 +56,28 @@ std::string check_diagnostics(std::string_view source) {
     return diagnostics.text();
 }
 
+// What a run of `source` (its "#!" line blanked) does, as velk would run
+// it, under small limits (and the fuzzing build's bound on steps).
+struct behaviour {
+    std::string output;
+    std::string diagnostics;
+    std::string value;
+    velk::stop_reason stopped = velk::stop_reason::none;
+};
+behaviour run_of(std::string_view source) {
+    std::string text(source);
+    velk::cli::blank_interpreter_line(text);
+    collecting_sink output;
+    collecting_sink diagnostics;
+    velk::interpreter vm;
+    vm.set_output(output);
+    vm.set_diagnostics(diagnostics);
+    vm.set_stack_reserve(velk::interpreter::minimum_stack_reserve);
+    vm.set_memory_limit(std::size_t{16} << 20);
+    const velk::run_result result = vm.run(text, script_name);
+    return {output.text(), diagnostics.text(), result.value_text, result.stopped};
+}
+
 // The bytes of `source` that velk never reads: its "#!" first line and what
 // follows its first zero byte.
 std::string unread_bytes(std::string_view source) {
@@ -80,5 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const velk::format::format_result second = velk::format::format_script(first.text, script_name);
     if (!second.formatted) finding("the formatted script does not format");
     if (second.text != first.text) finding("formatting is not idempotent");
+    const behaviour before = run_of(source);
+    const behaviour after = run_of(first.text);
+    if (before.stopped == velk::stop_reason::none && after.stopped == velk::stop_reason::none &&
+        (before.output != after.output || before.diagnostics != after.diagnostics || before.value != after.value))
+        finding("the formatted script does not do what the original does");
     return 0;
 }
