@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "cli/source_file.h"
@@ -150,10 +151,18 @@ history_file::history_file(const history_place& place, std::size_t capacity) : p
         return;
     }
     if (!text) return;
-    newest_entries found = entries_of(*text, capacity_);
-    text.reset();
-    entries_ = std::move(found.entries);
-    if (found.more) trim();
+    bool more = false;
+    try {
+        newest_entries found = entries_of(*text, capacity_);
+        text.reset();
+        entries_ = std::move(found.entries);
+        more = found.more;
+    } catch (const std::bad_alloc&) {  // as a file past the bound
+        too_large_ = true;
+        usable_ = false;
+        return;
+    }
+    if (more) trim();
 }
 
 history_file::~history_file() { close(); }
@@ -175,6 +184,14 @@ void history_file::close() {
 }
 
 void history_file::trim() {
+    // Called when the session closes the file too: memory running out
+    // leaves the file as it is, and never leaves the destructor.
+    try {
+        trim_now();
+    } catch (const std::bad_alloc&) {}
+}
+
+void history_file::trim_now() {
     // The file as it is now: another session may have added to it, or cut
     // it back and renamed a new one over it.
     const int current = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

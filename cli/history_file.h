@@ -44,7 +44,7 @@ public:
     // Opens the file, creating it with mode 0600 (and its directories, when
     // the place says so), and reads its entries when it is a regular file.
     // On failure, problem() says why (too_large(): the file is larger than
-    // history_file_limit), and nothing is kept.
+    // history_file_limit, or than memory can hold), and nothing is kept.
     explicit history_file(const history_place& place, std::size_t capacity = history_capacity);
     // Cuts the file back to its newest entries (close()).
     ~history_file();
@@ -67,6 +67,7 @@ private:
     // Rewrites the file with its newest entries when it holds more than
     // `capacity` (through a new file renamed over it: never half written).
     void trim();
+    void trim_now();
 
     std::string path_;
     std::size_t capacity_;
