@@ -8,7 +8,8 @@
 # on any finding; the failing input is left in BUILD_DIR/artifacts, its name
 # starting with the harness's (script-, host-, loading-, format-). The
 # formatter's harness (fuzz_format.cpp) runs two fifths more, after them, on
-# the same seeds as loading and its regression inputs.
+# the same seeds as loading, its regression inputs and its corpus
+# (fuzz/corpus/format, kept from longer runs).
 #   fuzz/run.sh SECONDS [BUILD_DIR] [JOBS]
 set -euo pipefail
 seconds=${1:-60}
@@ -54,6 +55,6 @@ fuzz loading "$share" "$build/corpus-loading" "$build/loading.dict" 8192 || fail
 cmake --build "$build" -j "$(nproc)" --target velk_fuzz_format > /dev/null
 mkdir -p "$build/corpus-format"
 seed_scripts "$build/corpus-format"
-cp "$root"/fuzz/regressions/format/*.vlk "$build/corpus-format/"
+cp "$root"/fuzz/regressions/format/*.vlk "$root"/fuzz/corpus/format/*.vlk "$build/corpus-format/"
 fuzz format $(( 2 * share )) "$build/corpus-format" "$root/fuzz/velk.dict" 4096 || failed=1
 exit "$failed"
