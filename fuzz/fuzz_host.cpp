@@ -36,7 +36,10 @@
 // fuzz/regressions/host/ has examples.
 //
 // Besides crashes, sanitizer reports and leaks, it checks what the header
-// promises: set refuses a function value (a script's or a host function's)
+// promises: define, set and get are never refused as from another thread
+// (the harness is one host thread, and a run's thread acts for the thread
+// that started it, a host function's run of the other interpreter
+// included); set refuses a function value (a script's or a host function's)
 // exactly when it comes from another interpreter, with
 // std::invalid_argument, and define and set refuse exactly the names no
 // script can write; call refuses exactly a value that cannot be called and
@@ -75,6 +78,11 @@ namespace {
 [[noreturn]] void finding(std::string_view what) {
     std::fprintf(stderr, "velk_fuzz_host: %.*s\n", static_cast<int>(what.size()), what.data());
     std::abort();
+}
+
+// The finding of a call refused although its thread uses the interpreter.
+std::string used_elsewhere_refusal(std::string_view entry) {
+    return std::string(entry) + " refused as from another thread, on the thread that uses the interpreter";
 }
 
 // What the harness's sinks throw when armed.
@@ -387,7 +395,13 @@ private:
         }
     }
 
-    std::optional<velk::value> get(machine& from, std::string_view name) { return from.vm->get(name); }
+    std::optional<velk::value> get(machine& from, std::string_view name) {
+        try {
+            return from.vm->get(name);
+        } catch (const std::logic_error&) {
+            finding(used_elsewhere_refusal("get"));
+        }
+    }
 
     void set(machine& into, std::string_view name, const held& bound) {
         const bool refused = (belongs_to_its_interpreter(bound.item) && bound.origin != into.origin) ||
@@ -397,6 +411,8 @@ private:
         } catch (const std::invalid_argument&) {
             if (!refused) finding("set refused a value or a name it should take");
             return;
+        } catch (const std::logic_error&) {
+            finding(used_elsewhere_refusal("set"));
         }
         if (refused) finding("set took a function of another interpreter");
     }
@@ -505,6 +521,8 @@ private:
         } catch (const std::invalid_argument&) {
             if (velk::core::is_script_name(name)) finding("define refused a name a script can write");
             return;
+        } catch (const std::logic_error&) {
+            finding(used_elsewhere_refusal("define"));
         }
         if (!velk::core::is_script_name(name)) finding("define took a name no script can write");
     }

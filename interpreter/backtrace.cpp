@@ -129,7 +129,7 @@ value CVelkInterpreter::report_unbound(std::string_view line, std::string_view n
     if (!backtraces_) return value::error();
     // The root's slot of a name is there whether the name is bound or not;
     // an empty slot elsewhere is a parameter given nothing.
-    const std::vector<value>& root_slots = root_.slots;
+    const node_pool::vector<value>& root_slots = root_.slots;
     const bool in_root = bound && bound >= root_slots.data() && bound < root_slots.data() + root_slots.size();
     write_backtrace(bound && !in_root ? messages::name_holds_nothing(name) : messages::name_not_bound(name));
     return value::error();

@@ -1,6 +1,8 @@
 // velk interpreter: the C interface (include/velk/velk_c.h) over the C++ one.
 // Each entry catches whatever the C++ side throws and turns it into a status
-// code and a message kept in the handle: no exception may cross into C.
+// code and a message kept in the handle: no exception may cross into C. Each
+// entry that takes an interpreter claims it first (velk::interpreter::claim),
+// and one made while another thread uses it touches nothing of the handle.
 #include "velk/velk_c.h"
 
 #include <cstdio>
@@ -10,9 +12,11 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -58,43 +62,92 @@ struct velk_interpreter {
 
 namespace {
 
-// Runs `work`, and turns what it throws into a status and a message.
-// Load-bearing: this is the only way into the C++ interface, so that
-// nothing thrown reaches a C caller (or a ctypes one).
-// Keeps the message of a failure in the handle (a message it cannot keep
-// is dropped) and gives its status.
-velk_status failed(velk_interpreter& self, velk_status status, const char* message) noexcept {
-    try {
-        self.last_error = message;
-    } catch (...) {
-        self.last_error.clear();
-    }
+// The message of a call refused because another thread uses the interpreter.
+constexpr const char* used_by_another_thread = "velk: called while another thread uses the interpreter";
+
+// The message of this thread's last call on `about` that failed while
+// another thread used it: such a call must leave the handle alone (the other
+// thread may be writing or reading its message), so its message is kept
+// here, and velk_last_error gives it to this thread until its next call on
+// `about` is made. Trivially destructible: a run's thread (a host function
+// of another interpreter) may make such a call, and no thread_local object
+// with a destructor is used on one.
+struct failure_elsewhere {
+    const velk_interpreter* about = nullptr;
+    char message[192] = {};
+};
+thread_local constinit failure_elsewhere failed_elsewhere;
+
+// Keeps `message` (cut to fit) as this thread's and gives `status`.
+velk_status failed_while_used_elsewhere(const velk_interpreter& self, velk_status status,
+                                        const char* message) noexcept {
+    failed_elsewhere.about = &self;
+    std::snprintf(failed_elsewhere.message, sizeof failed_elsewhere.message, "%s", message);
     return status;
 }
 
-// Runs `work`, and turns what it throws into a status and a message. The
-// message is copied inside its handler, while the exception still lives.
-// Load-bearing: this is the only way into the C++ interface, so that
-// nothing thrown reaches a C caller (or a ctypes one).
+// Where a failure's message goes: into the handle when this thread uses the
+// interpreter, else into this thread's failed_elsewhere. A message it cannot
+// keep is dropped.
+struct failure_record {
+    velk_interpreter& self;
+    bool in_handle;
+
+    velk_status operator()(velk_status status, const char* message) const noexcept {
+        if (!in_handle) return failed_while_used_elsewhere(self, status, message);
+        try {
+            self.last_error = message;
+        } catch (...) {
+            self.last_error.clear();
+        }
+        return status;
+    }
+};
+
+// A refusal of the work's own, with its message (velk_get's NOT_FOUND).
+struct refusal {
+    velk_status status;
+    const char* message;
+};
+
+// What an entry does while another thread uses the interpreter.
+enum class elsewhere { refuse, proceed };
+
+// Claims the interpreter, runs `work`, and turns what it throws into a
+// status and a message. The message is copied inside its handler, while the
+// exception still lives. `work` returns nothing, or an optional refusal.
+// Load-bearing: this is the only way into the C++ interface, so that nothing
+// thrown reaches a C caller (or a ctypes one), and the one place where the C
+// interface asks which thread may use the interpreter: while another thread
+// uses it, an entry is refused (VELK_ERROR_STATE) before it reads or writes
+// anything of the handle, or, for the entries velk.h makes safe from any
+// thread (`proceed`), runs and leaves its message with the calling thread.
 template <class Work>
-velk_status guarded(velk_interpreter* self, Work&& work) noexcept {
+velk_status guarded(velk_interpreter* self, Work&& work, elsewhere when_used_elsewhere = elsewhere::refuse) noexcept {
     if (!self) return VELK_ERROR_ARGUMENT;
+    const velk::interpreter::claim held(self->vm);
+    const failure_record failed{*self, static_cast<bool>(held)};
+    if (!held && when_used_elsewhere == elsewhere::refuse) return failed(VELK_ERROR_STATE, used_by_another_thread);
+    if (failed_elsewhere.about == self) failed_elsewhere.about = nullptr;
     try {
-        std::forward<Work>(work)();
-        self->last_error.clear();
-        return VELK_OK;
+        if constexpr (std::is_void_v<std::invoke_result_t<Work>>) {
+            std::forward<Work>(work)();
+        } else if (const std::optional<refusal> refused = std::forward<Work>(work)()) {
+            return failed(refused->status, refused->message);
+        }
+        return failed(VELK_OK, "");
     } catch (const std::invalid_argument& refused) {
-        return failed(*self, VELK_ERROR_ARGUMENT, refused.what());
+        return failed(VELK_ERROR_ARGUMENT, refused.what());
     } catch (const std::logic_error& refused) {  // a run during a run
-        return failed(*self, VELK_ERROR_STATE, refused.what());
+        return failed(VELK_ERROR_STATE, refused.what());
     } catch (const std::system_error& unreadable) {
-        return failed(*self, VELK_ERROR_IO, unreadable.what());
+        return failed(VELK_ERROR_IO, unreadable.what());
     } catch (const std::bad_alloc&) {
-        return failed(*self, VELK_ERROR_MEMORY, "out of memory");
+        return failed(VELK_ERROR_MEMORY, "out of memory");
     } catch (const std::exception& other) {
-        return failed(*self, VELK_ERROR_FAILED, other.what());
+        return failed(VELK_ERROR_FAILED, other.what());
     } catch (...) {
-        return failed(*self, VELK_ERROR_FAILED, "unknown failure");
+        return failed(VELK_ERROR_FAILED, "unknown failure");
     }
 }
 
@@ -145,10 +198,26 @@ velk_interpreter* velk_new(void) {
     }
 }
 
-void velk_free(velk_interpreter* interpreter) { delete interpreter; }
+void velk_free(velk_interpreter* interpreter) {
+    if (!interpreter) return;
+    if (failed_elsewhere.about == interpreter) failed_elsewhere.about = nullptr;
+    {
+        // Load-bearing: neither another thread's use nor a run (a host
+        // function's velk_free) may have the interpreter deleted under it.
+        const velk::interpreter::claim held(interpreter->vm);
+        if (!held) failed_while_used_elsewhere(*interpreter, VELK_ERROR_STATE, used_by_another_thread);
+        if (!held.outermost()) return;
+    }
+    delete interpreter;
+}
 
 const char* velk_last_error(const velk_interpreter* interpreter) {
-    return interpreter ? interpreter->last_error.c_str() : "";
+    if (!interpreter) return "";
+    if (failed_elsewhere.about == interpreter) return failed_elsewhere.message;
+    const velk::interpreter::claim held(interpreter->vm);
+    // The handle's message may be changing on the thread that uses it.
+    if (!held) return used_by_another_thread;
+    return interpreter->last_error.c_str();
 }
 
 velk_status velk_set_output(velk_interpreter* interpreter, velk_text_fn write, void* user) {
@@ -178,11 +247,13 @@ velk_status velk_set_diagnostics(velk_interpreter* interpreter, velk_text_fn wri
 }
 
 velk_status velk_set_memory_limit(velk_interpreter* interpreter, size_t bytes) {
-    return guarded(interpreter, [&] { interpreter->vm.set_memory_limit(bytes); });
+    return guarded(
+        interpreter, [&] { interpreter->vm.set_memory_limit(bytes); }, elsewhere::proceed);
 }
 
 velk_status velk_set_time_limit(velk_interpreter* interpreter, double seconds) {
-    return guarded(interpreter, [&] { interpreter->vm.set_time_limit(seconds); });
+    return guarded(
+        interpreter, [&] { interpreter->vm.set_time_limit(seconds); }, elsewhere::proceed);
 }
 
 velk_status velk_set_stack_reserve(velk_interpreter* interpreter, size_t bytes) {
@@ -257,20 +328,14 @@ velk_status velk_set(velk_interpreter* interpreter, const char* name, const velk
 }
 
 velk_status velk_get(velk_interpreter* interpreter, const char* name, velk_value** value) {
-    velk_status status = VELK_OK;
-    const velk_status ran = guarded(interpreter, [&] {
+    return guarded(interpreter, [&]() -> std::optional<refusal> {
         need(name && value);
         *value = nullptr;
         std::optional<velk::value> bound = interpreter->vm.get(name);
-        if (!bound) {
-            status = VELK_ERROR_NOT_FOUND;
-            return;
-        }
+        if (!bound) return refusal{VELK_ERROR_NOT_FOUND, "velk_get: the name is not bound"};
         *value = new velk_value{std::move(*bound)};
+        return std::nullopt;
     });
-    if (ran != VELK_OK || status == VELK_OK) return ran;
-    interpreter->last_error = "velk_get: the name is not bound";
-    return status;
 }
 
 velk_value* velk_value_new_nothing(void) { return new_value(velk::value()); }

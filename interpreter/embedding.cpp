@@ -39,7 +39,15 @@ struct interpreter::state {
     std::atomic<double> time_limit{0};
     bool locations = false;
     velk::core::CVelkInterpreter core{standard_streams.output(), standard_streams.diagnostics()};
+    // Read and written only by the interpreter's user (see `user`).
     bool running = false;
+
+    // The thread that uses the interpreter (interpreter::claim): the one in
+    // a call on it, run() included; none while no thread uses it. A run's own
+    // thread acts for it (see acting_for). Load-bearing: a call from another
+    // thread is refused before it reads or writes anything else here, so
+    // this is all that two threads ever share but the atomics around it.
+    std::atomic<std::thread::id> user{};
 
     // interrupt() and the running thread meet here. A request is kept
     // until a run ends, so that one made just before a run starts is not
@@ -54,6 +62,25 @@ struct interpreter::state {
 };
 
 namespace {
+
+// The threads a run's own thread acts for: the one that started the run,
+// which waits for it to end, and those that one acts for in turn (a run
+// started by a host function of another interpreter's run). A host
+// function's calls are thereby its run's caller's. Trivially destructible:
+// no thread_local object with a destructor is used on a run's thread.
+struct acting_for {
+    std::thread::id thread;
+    const acting_for* outer;
+};
+thread_local constinit const acting_for* this_thread_acts_for = nullptr;
+
+// Whether the calling thread, `self`, is `user` or acts for it.
+bool is_or_acts_for(std::thread::id self, std::thread::id user) {
+    if (user == self) return true;
+    for (const acting_for* link = this_thread_acts_for; link; link = link->outer)
+        if (link->thread == user) return true;
+    return false;
+}
 
 // Binds `bound` to `name` in the root scope. As in bind_variable, the old
 // value is deleted only once the new one is in place.
@@ -92,6 +119,20 @@ std::string read_file_within(const std::string& path, std::size_t most_bytes) {
     if (std::ferror(file)) fail(errno);
     return text;
 }
+
+// Makes the calling thread the interpreter's user for an entry's length, or
+// refuses the entry, changing nothing, while another thread uses it. Every
+// entry but interrupt(), set_memory_limit and set_time_limit makes one
+// first.
+class entry_claim {
+public:
+    entry_claim(const interpreter& target, const char* entry) : held_(target) {
+        if (!held_) throw std::logic_error(messages::used_by_another_thread(entry));
+    }
+
+private:
+    interpreter::claim held_;
+};
 
 // Marks a run of an interpreter as in progress for its lifetime: a host
 // function may not start another run of the same interpreter (its run would
@@ -177,9 +218,35 @@ std::uint32_t checked_first_line(std::string_view source, std::uint32_t first_li
 interpreter::interpreter() : state_(std::make_unique<state>()) {}
 interpreter::~interpreter() = default;
 
-void interpreter::set_output(text_sink& sink) { state_->core.set_output(sink); }
-void interpreter::set_diagnostics(text_sink& sink) { state_->core.diagnostics().set_sink(sink); }
+// Load-bearing: the one check of which thread may use the interpreter. The
+// exchange's acquire and the release's release order one user's changes
+// before the next user's reads.
+interpreter::claim::claim(const interpreter& target) noexcept {
+    std::atomic<std::thread::id>& user = target.state_->user;
+    const std::thread::id self = std::this_thread::get_id();
+    std::thread::id current{};
+    if (user.compare_exchange_strong(current, self, std::memory_order_acquire)) {
+        released_ = target.state_.get();
+        granted_ = true;
+        return;
+    }
+    granted_ = is_or_acts_for(self, current);
+}
+
+interpreter::claim::~claim() {
+    if (released_) released_->user.store(std::thread::id{}, std::memory_order_release);
+}
+
+void interpreter::set_output(text_sink& sink) {
+    const entry_claim claimed(*this, "set_output");
+    state_->core.set_output(sink);
+}
+void interpreter::set_diagnostics(text_sink& sink) {
+    const entry_claim claimed(*this, "set_diagnostics");
+    state_->core.diagnostics().set_sink(sink);
+}
 void interpreter::set_stack_reserve(std::size_t bytes) {
+    const entry_claim claimed(*this, "set_stack_reserve");
     state_->stack_reserve = std::max(bytes, minimum_stack_reserve);
 }
 void interpreter::set_memory_limit(std::size_t bytes) { state_->memory_limit.store(bytes); }
@@ -187,8 +254,14 @@ void interpreter::set_time_limit(double seconds) {
     if (!(seconds >= 0)) throw std::invalid_argument(std::string(messages::invalid_time_limit));
     state_->time_limit.store(seconds);
 }
-void interpreter::set_locations(bool on) { state_->locations = on; }
-void interpreter::set_backtraces(bool on) { state_->core.set_backtraces(on); }
+void interpreter::set_locations(bool on) {
+    const entry_claim claimed(*this, "set_locations");
+    state_->locations = on;
+}
+void interpreter::set_backtraces(bool on) {
+    const entry_claim claimed(*this, "set_backtraces");
+    state_->core.set_backtraces(on);
+}
 
 // Load-bearing: interrupt() may run on any thread or in a signal handler, so
 // it does only lock-free atomic operations, and the running thread waits
@@ -228,17 +301,21 @@ std::string_view fatal_line(stop_reason reason) {
 // under the interpreter's limits, and tells why it stopped early, if it did.
 // An interrupt or the time limit stops it as running out of stack does; an
 // exception other than running out of memory (a host's sink) is kept for
-// the caller to rethrow once the run's thread is gone.
+// the caller to rethrow once the run's thread is gone. The run's thread
+// acts for the caller, the interpreter's user (see acting_for).
 stop_reason interpreter::run_guarded(std::string_view source, std::exception_ptr& thrown,
                                      const std::function<void()>& work) {
     state& self = *state_;
     stop_reason stopped = stop_reason::none;
     const std::size_t memory_limit = self.memory_limit.load();
+    const acting_for caller{std::this_thread::get_id(), this_thread_acts_for};
     self.core.forget_stop();
     {
         watchdog timer(*this, self.out_of_time, self.time_limit.load());
         run_on_large_stack(
             [&] {
+                const acting_for* const acted_for = this_thread_acts_for;
+                this_thread_acts_for = &caller;
                 self.running_limit.store(&stack_guard::limit_of_this_thread());
                 if (self.interrupt_requested.load()) stack_guard::stop(stack_guard::limit_of_this_thread());
                 node_pool::budget memory(memory_limit ? memory_limit : SIZE_MAX);
@@ -259,6 +336,7 @@ stop_reason interpreter::run_guarded(std::string_view source, std::exception_ptr
                     stopped = tripped_reason(self.out_of_time.load(), self.interrupt_requested.load());
                 self.running_limit.store(nullptr);
                 while (self.interrupts_in_flight.load() != 0) std::this_thread::yield();
+                this_thread_acts_for = acted_for;
             },
             self.stack_reserve);
     }
@@ -283,6 +361,7 @@ std::size_t interpreter::finish(stop_reason stopped, const std::exception_ptr& t
 }
 
 run_result interpreter::run(std::string_view source, std::string_view name, std::uint32_t first_line) {
+    const entry_claim claimed(*this, "run");
     const run_in_progress running(state_->running, "run");
     first_line = checked_first_line(source, first_line, "run");
     core::CVelkInterpreter& core = state_->core;
@@ -307,6 +386,7 @@ run_result interpreter::run(std::string_view source, std::string_view name, std:
 }
 
 std::size_t interpreter::check(std::string_view source, std::string_view name, std::uint32_t first_line) {
+    const entry_claim claimed(*this, "check");
     const run_in_progress running(state_->running, "check");
     first_line = checked_first_line(source, first_line, "check");
     core::CVelkInterpreter& core = state_->core;
@@ -318,11 +398,13 @@ std::size_t interpreter::check(std::string_view source, std::string_view name, s
 }
 
 run_result interpreter::run_file(const std::string& path) {
+    const entry_claim claimed(*this, "run_file");
     const std::size_t limit = state_->memory_limit.load();
     return run(read_file_within(path, limit ? limit : SIZE_MAX - 1), path);
 }
 
 run_result interpreter::call(const value& function, std::span<const value> arguments) {
+    const entry_claim claimed(*this, "call");
     state& self = *state_;
     core::CVelkInterpreter& core = self.core;
     const std::uint64_t home = core.host_functions().interpreter_id();
@@ -393,6 +475,7 @@ run_result interpreter::call_in_run(const value& function, std::span<const value
 }
 
 void interpreter::define(std::string_view name, host_function function) {
+    const entry_claim claimed(*this, "define");
     check_name(name, "define");
     if (!function) throw std::invalid_argument(std::string(messages::empty_host_function));
     core::CVelkInterpreter& engine = state_->core;
@@ -400,6 +483,7 @@ void interpreter::define(std::string_view name, host_function function) {
 }
 
 void interpreter::set(std::string_view name, const value& bound) {
+    const entry_claim claimed(*this, "set");
     check_name(name, "set");
     if (!value_access::may_enter(bound, state_->core.host_functions().interpreter_id()))
         throw std::invalid_argument(std::string(messages::foreign_function_set));
@@ -408,6 +492,7 @@ void interpreter::set(std::string_view name, const value& bound) {
 }
 
 std::optional<value> interpreter::get(std::string_view name) const {
+    const entry_claim claimed(*this, "get");
     core::root_scope& root = state_->core.root();
     const core::symbol id = root.symbols.find(name);
     if (id == core::symbol_table::none() || id >= root.slots.size() || !root.slots[id]) return std::nullopt;
@@ -418,6 +503,7 @@ std::optional<value> interpreter::get(std::string_view name) const {
 }
 
 std::vector<std::string> interpreter::bound_names() const {
+    const entry_claim claimed(*this, "bound_names");
     const core::root_scope& root = state_->core.root();
     std::vector<std::string> names;
     for (core::symbol id = 0; id < root.slots.size(); ++id)

@@ -47,7 +47,7 @@ value CVelkInterpreter::execute_source(std::string_view text, std::uint32_t firs
 }
 
 void CVelkInterpreter::keep_top_level_names(block_instance& top_block) noexcept {
-    const std::vector<symbol>& names = top_block.code->assigns;
+    const node_pool::vector<symbol>& names = top_block.code->assigns;
     for (std::size_t i = 0; i < names.size(); ++i)
         if (top_block.slots[i]) root_.slots[names[i]] = std::move(top_block.slots[i]);
 }

@@ -112,8 +112,8 @@ value flat_copy(const closure& original, scope_link& scope, held most) {
 // before the one that holds it goes on, as a recursive copy would.
 void copy_tables(const closure& original, closure& copy) {
     work_lists* lists = work_lists::of_this_thread();
-    std::vector<function_copy> own;  // only when there is no memory for the thread's lists
-    std::vector<function_copy>& pending = lists ? lists->copies : own;
+    node_pool::vector<function_copy> own;  // only when there is no memory for the thread's lists
+    node_pool::vector<function_copy>& pending = lists ? lists->copies : own;
     // Nothing else runs during a copy, but one left by an exception (out of
     // memory) may have left entries behind.
     pending.clear();
@@ -173,7 +173,7 @@ void delete_one(closure* function) noexcept {
     // scope that outlives it, and what hangs from any of its blocks is hung
     // there.
     scope_link* heir = function->top.parent;
-    function->top.move_hanging_to(heir);
+    if (function->top.first_hanging) function->top.move_hanging_to(heir);
     if (function->nested)
         for (std::uint32_t i = 0; i + 1 < function->top.code->unit_size; ++i)
             if (function->nested[i]) function->nested[i]->move_hanging_to(heir);
@@ -186,7 +186,9 @@ void destroy_function(closure* function) noexcept {
     // than after the function whose table held it, it hangs what hung from
     // it on the same scopes, which is all a deletion does that a lookup
     // could see.)
-    if (!function->nested && function->top.code->assigns.empty()) {
+    // (A top block has slots exactly when it binds names: asked of the
+    // instance, the test reads nothing of the code.)
+    if (!function->nested && !function->top.slots) {
         delete_one(function);
         return;
     }
@@ -195,7 +197,7 @@ void destroy_function(closure* function) noexcept {
         delete_one(function);
         return;
     }
-    std::vector<closure*>& pending = lists->dead_functions;
+    node_pool::vector<closure*>& pending = lists->dead_functions;
     if (lists->draining_functions) {
         // When memory is too short for the work list to grow, the function
         // is deleted at once, recursively.

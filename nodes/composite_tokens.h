@@ -25,14 +25,14 @@ public:
     bool is_true() const override { return true; }
 
     const source_position where;  // of the "["
-    std::vector<std::string> param_names;
+    node_pool::vector<std::string> param_names;
     owned<token_body> block;
 
     // Filled by the resolver: the distinct parameter names, in order of
     // first appearance (the slots of a call frame), and for each parameter
     // the slot its argument goes to (a repeated name takes the later one).
-    std::vector<symbol> frame_names;
-    std::vector<std::uint32_t> param_slots;
+    node_pool::vector<symbol> frame_names;
+    node_pool::vector<std::uint32_t> param_slots;
     // For a definition with many parameters: an index of `frame_names`, so
     // that resolving and looking up names stays linear in the text however
     // long the parameter list is.

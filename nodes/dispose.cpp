@@ -2,7 +2,6 @@
 // through a work list after the node itself is gone, so deleting a tree never
 // recurses, however deep the tree.
 #include <new>
-#include <vector>
 
 #include "nodes/composite_tokens.h"
 #include "nodes/leaf_tokens.h"
@@ -14,7 +13,7 @@ namespace {
 // The work list only grows while memory is short if it must; when it cannot,
 // the node is deleted at once, recursively (the work list is then only an
 // optimisation lost).
-void defer(CVelkToken* node, std::vector<CVelkToken*>& pending) {
+void defer(CVelkToken* node, node_pool::vector<CVelkToken*>& pending) {
     try {
         pending.push_back(node);
     } catch (const std::bad_alloc&) {
@@ -22,12 +21,27 @@ void defer(CVelkToken* node, std::vector<CVelkToken*>& pending) {
     }
 }
 
-void take(node_ptr& child, std::vector<CVelkToken*>& pending) {
-    if (CVelkToken* node = child.release())
-        if (--node->shared_count == 0) defer(node, pending);
+// Whether the node holds references to other nodes: only those need the
+// work list.
+bool holds_nodes(const CVelkToken& node) {
+    return node.kind_code != KIND_STRING && node.kind_code != KIND_NUM && node.kind_code != KIND_VARNAME &&
+           node.kind_code != KIND_MSG;
 }
 
-void take_children(CVelkToken& node, std::vector<CVelkToken*>& pending) {
+// A leaf is deleted at once (that cannot recurse), so that the work list
+// holds only nodes with children of their own: a call of a million literal
+// arguments needs no list of a million.
+void take(node_ptr& child, node_pool::vector<CVelkToken*>& pending) {
+    if (CVelkToken* node = child.release())
+        if (--node->shared_count == 0) {
+            if (holds_nodes(*node))
+                defer(node, pending);
+            else
+                delete node;
+        }
+}
+
+void take_children(CVelkToken& node, node_pool::vector<CVelkToken*>& pending) {
     switch (node.kind_code) {
     case KIND_BODY:
         for (node_ptr& statement : static_cast<token_body&>(node).statements) take(statement, pending);
@@ -49,8 +63,7 @@ void take_children(CVelkToken& node, std::vector<CVelkToken*>& pending) {
 }  // namespace
 
 void dispose_node(CVelkToken* node) noexcept {
-    if (node->kind_code == KIND_STRING || node->kind_code == KIND_NUM || node->kind_code == KIND_VARNAME ||
-        node->kind_code == KIND_MSG) {
+    if (!holds_nodes(*node)) {
         delete node;
         return;
     }
@@ -59,7 +72,7 @@ void dispose_node(CVelkToken* node) noexcept {
         delete node;
         return;
     }
-    std::vector<CVelkToken*>& pending = lists->dead_nodes;
+    node_pool::vector<CVelkToken*>& pending = lists->dead_nodes;
     if (lists->draining_nodes) {
         defer(node, pending);
         return;

@@ -20,13 +20,24 @@ const token_body* unit_of(const scope_link& scope) {
     return nullptr;
 }
 
-// The blocks from `block` up to the top of its function that can bind `name`.
-void collect_candidates(const token_body* block, symbol name, std::vector<slot_address>& out) {
-    out.clear();
+// The first of the blocks from `block` up to the top of its unit (whose top
+// block is `unit`) that can bind `name`; the others follow along its chain.
+candidate first_candidate(const token_body* block, const token_body& unit, symbol name) {
     for (; block; block = block->enclosing) {
         const int slot = block->slot_of(name);
-        if (slot >= 0) out.push_back({block->unit_index, static_cast<std::uint32_t>(slot)});
+        if (slot >= 0) {
+            const auto index = static_cast<std::uint32_t>(slot);
+            return {block->unit_index, index, unit.extra->first_link[block->unit_index] + index};
+        }
     }
+    return {};
+}
+
+// `answer`, about to be stored in an exit or skip cache, marked so that its
+// deletion invalidates the caches (scope_link::move_hanging_to).
+scope_link* mark_answer(scope_link* answer) {
+    if (answer) answer->cached_as_answer = true;
+    return answer;
 }
 
 // Where a function value's top block hangs when no call of it runs: during
@@ -87,7 +98,7 @@ scope_link* skip_by_cache(closure& function, scope_link* home) {
         }
         end = home_of(owner);
     }
-    function.lookups.skip = end;
+    function.lookups.skip = mark_answer(end);
     function.lookups.skip_epoch = epoch;
     for (scope_link* at = home; at != end;) {
         closure& owner = *static_cast<block_instance*>(at)->owner;
@@ -179,6 +190,7 @@ scope_link* skip_empty_copies(closure& function, scope_link* home) {
             next = static_cast<call_frame*>(next)->run_head->parent;
         }
     }
+    mark_answer(next);
     for (closure* owner : visited) {
         owner->lookups.exit = next;
         owner->lookups.exit_epoch = epoch;
@@ -197,22 +209,32 @@ inline scope_link* exit_by_cache(scope_link& at) {
     return exit_by_walk(at, epoch);
 }
 
+// Whether something other than `fresh` hangs from `scope`.
+bool hangs_besides(const scope_link& scope, const scope_link* fresh) {
+    const scope_link* first = scope.first_hanging;
+    return first && (first != fresh || first->next_hanging);
+}
+
 // Whether a skip over empty copies can have passed over a slot of `block`:
 // it looks at the slots of a block on its path and of the blocks that block
 // is written in (holds_any), and a block is on a path only while something
-// hangs from it (a copy made there, or a frame of one's call). A slot filled
-// in a block that no such block is written in, or is, changes no cached
-// skip, so the epoch need not move: a recursion that binds a name in a
-// nested block at every level then keeps its caches, and its lookups stay
-// as cheap at any depth as at the first.
-bool may_be_skipped(const block_instance& block) {
-    if (block.first_hanging) return true;
+// hangs from it (a copy made there, or a frame of one's call) that a lookup
+// has gone outward from. `fresh`, the top block of the function value being
+// bound (made for this assignment, hanging from `block`), is not such a
+// thing: nothing hangs from it and no lookup has started in it yet. A slot
+// filled in a block that no such block is written in, or is, changes no
+// cached skip, so the epoch need not move: a recursion that binds a name in
+// a nested block at every level, or binds a function value at every level,
+// then keeps its caches, and its lookups stay as cheap at any depth as at
+// the first.
+bool may_be_skipped(const block_instance& block, const scope_link* fresh) {
+    if (hangs_besides(block, fresh)) return true;
     const closure& owner = *block.owner;
     if (!owner.nested) return false;
     const std::uint32_t count = owner.top.code->unit_size - 1;
     for (std::uint32_t i = 0; i < count; ++i) {
         const block_instance* other = owner.nested[i];
-        if (!other || !other->first_hanging) continue;
+        if (!other || !hangs_besides(*other, fresh)) continue;
         for (const token_body* code = other->code; code; code = code->enclosing)
             if (code == block.code) return true;
     }
@@ -230,7 +252,7 @@ void inherit_exit(closure& copy) {
     // on from there when the home belongs to the same code (a function
     // passed down its own recursion), which fills the caches on the way so
     // that the next copy's walk is one step.
-    copy.lookups.exit = unit_of(*home) == unit ? exit_by_cache(*home) : home;
+    copy.lookups.exit = unit_of(*home) == unit ? exit_by_cache(*home) : mark_answer(home);
     copy.lookups.exit_epoch = epoch;
 }
 
@@ -250,7 +272,7 @@ namespace {
 // cache holds that block's candidates and the first of them is bound. Null
 // otherwise; the walk then does it all.
 inline value* find_past_exit(scope_link* outward, const name_site& site) {
-    if (!outward || outward->kind != scope_link::kind_t::block || site.outer.candidates.empty()) return nullptr;
+    if (!outward || outward->kind != scope_link::kind_t::block || !site.outer.first.exists()) return nullptr;
     auto* block = static_cast<block_instance*>(outward);
     // The site's cache holds this block's candidates only if it can bind
     // the name: then the walk answers from the cache at once.
@@ -259,7 +281,7 @@ inline value* find_past_exit(scope_link* outward, const name_site& site) {
     if (!exit || exit->kind != scope_link::kind_t::block) return nullptr;
     auto* past = static_cast<block_instance*>(exit);
     if (site.outer.block != past->code->serial) return nullptr;
-    const slot_address& first = site.outer.candidates.front();
+    const candidate& first = site.outer.first;
     block_instance* holder = past->owner->find_instance(first.block);
     return holder && holder->slots[first.slot] ? &holder->slots[first.slot] : nullptr;
 }
@@ -269,6 +291,7 @@ inline value* find_past_exit(scope_link* outward, const name_site& site) {
 value* search_outward(scope_link* at, symbol name, const name_site* cache, root_scope& root) {
     if (cache)
         if (value* found = find_past_exit(at, *cache)) return found;
+    bool fill_cache = true;
     while (at) {
 #ifdef VELK_FUZZING
         // Chains of scopes can grow with recursion (a copy made inside a
@@ -289,32 +312,30 @@ value* search_outward(scope_link* at, symbol name, const name_site* cache, root_
         }
         case scope_link::kind_t::block: {
             auto* block = static_cast<block_instance*>(at);
-            if (!block->owner->top.code->unit_may_bind(name)) {
+            candidate first;
+            // The site's cache holds the first candidate of a block whose
+            // unit can bind the name (it depends only on the code), so when
+            // it is this block's, neither needs working out again: a chain of
+            // copies of one function is met at every block of it.
+            if (cache && cache->outer.block == block->code->serial) {
+                first = cache->outer.first;
+            } else if (!block->owner->top.code->unit_may_bind(name)) {
                 // The site's cache then serves the first block past the
                 // exit: a function passed down a recursion looks its
                 // neighbours up through a chain of copies of its caller,
                 // and the block past that chain is the same at every level.
                 at = unit_exit(*block);
                 break;
-            }
-            const std::vector<slot_address>* candidates = nullptr;
-            if (cache && cache->outer.block == block->code->serial) {
-                candidates = &cache->outer.candidates;
-            } else if (cache) {
-                collect_candidates(block->code, name, cache->outer.candidates);
-                cache->outer.block = block->code->serial;
-                candidates = &cache->outer.candidates;
             } else {
-                work_lists* lists = work_lists::of_this_thread();
-                if (!lists) throw std::bad_alloc();
-                collect_candidates(block->code, name, lists->scratch);
-                candidates = &lists->scratch;
+                first = first_candidate(block->code, *block->owner->top.code, name);
+                if (cache && fill_cache) cache->outer = {block->code->serial, first};
             }
-            cache = nullptr;
+            // The cache serves the first block met that can bind the name.
+            fill_cache = false;
             closure& owner = *block->owner;
-            for (const slot_address& candidate : *candidates) {
-                block_instance* instance = owner.find_instance(candidate.block);
-                if (instance && instance->slots[candidate.slot]) return &instance->slots[candidate.slot];
+            for (const candidate* at = &first; at->exists(); at = &owner.top.code->next_candidate(*at)) {
+                block_instance* instance = owner.find_instance(at->block);
+                if (instance && instance->slots[at->slot]) return &instance->slots[at->slot];
             }
             // Then the frame of the newest call of the function, if one
             // runs, and the function's home.
@@ -345,7 +366,11 @@ void bind_variable(block_instance& scope, const name_site& site, value copy, roo
         // Load-bearing (event 2 of nodes/lookup_cache.h): an empty slot of a
         // block is filled, and a skip over empty copies may have passed it.
         VELK_ASSERT(site.own_slot < scope.code->assigns.size() && scope.code->assigns[site.own_slot] == site.name);
-        if (may_be_skipped(scope)) note_slot_filled();
+        const scope_link* fresh = copy.is_function() ? &copy.as_function()->top : nullptr;
+        // A function value bound is made for its assignment (a definition's
+        // clone): nothing hangs from it yet.
+        VELK_ASSERT(!fresh || (!fresh->first_hanging && !copy.as_function()->nested));
+        if (may_be_skipped(scope, fresh)) note_slot_filled();
         scope.slots[site.own_slot] = std::move(copy);
     }
 }

@@ -54,8 +54,10 @@ VELK_HOT_INLINE inline value* find_binding_by_shortcuts(block_instance& scope, c
     closure& owner = *scope.owner;
     // Load-bearing (shortcut 2): a block of this unit can hold the name only
     // if it assigns it, and the blocks enclosing the site have all run.
-    for (const slot_address& candidate : site.candidates) {
-        value& slot = owner.instance(candidate.block).slots[candidate.slot];
+    // (Walked by pointer: a copy of each candidate costs a load of every
+    // field before the first test.)
+    for (const candidate* at = &site.first_candidate; at->exists(); at = &owner.top.code->next_candidate(*at)) {
+        value& slot = owner.instance(at->block).slots[at->slot];
         if (slot) return &slot;
     }
     if (owner.is_function) {
@@ -70,8 +72,8 @@ VELK_HOT_INLINE inline value* find_binding_by_shortcuts(block_instance& scope, c
         // block that can hold it, as the site's cache already knows.
         if (outward->kind == scope_link::kind_t::block) {
             auto* block = static_cast<block_instance*>(outward);
-            if (site.outer.block == block->code->serial && !site.outer.candidates.empty()) {
-                const slot_address& first = site.outer.candidates.front();
+            if (site.outer.block == block->code->serial && site.outer.first.exists()) {
+                const candidate& first = site.outer.first;
                 block_instance* holder = block->owner->find_instance(first.block);
                 if (holder && holder->slots[first.slot]) return &holder->slots[first.slot];
             }

@@ -26,11 +26,21 @@ namespace velk::core {
 
 struct scope_link;
 
-// A binding place in a block: the block's index among the blocks of its
-// unit, and the slot of the name in that block's table.
-struct slot_address {
-    std::uint32_t block;
-    std::uint32_t slot;
+// A block that can bind a name, in the chain of those enclosing a name site
+// (innermost first): the block's index among the blocks of its unit, the
+// name's slot in that block's table, and the number of that slot among all
+// the slots of the unit, under which the unit's top block keeps the next
+// candidate of the chain (token_body::tables::next_candidate): the nearest
+// block enclosing this one in the unit that assigns the name too.
+// Load-bearing (memory linear in the script's size): a unit keeps one link
+// a slot, shared by every site, so N nested blocks each assigning a name
+// cost N links, where a list for each site cost N * (N + 1) / 2.
+struct candidate {
+    static constexpr std::uint32_t none = UINT32_MAX;
+    std::uint32_t block = none;  // none: no candidate, the chain's end
+    std::uint32_t slot = 0;
+    std::uint32_t link = 0;
+    bool exists() const { return block != none; }
 };
 
 // The two epochs. Each cache remembers the epoch it was filled in, and is
@@ -40,17 +50,26 @@ struct slot_address {
 //
 // Load-bearing: these are the only events that can change a cached answer,
 // and each bumps what it must:
-//   1. a scope is deleted and what hung from it is hung from its parent
+//   1. a scope that an exit or skip cache has held as its answer
+//      (scope_link::cached_as_answer, set as the cache is filled) is deleted
+//      and what hung from it is hung from its parent
 //      (scope_link::move_hanging_to, nodes/scope.cpp): note_scopes_rehung(),
-//      both epochs, since it changes the path outward (exits and skips).
-//      The root's destructor unhangs what a host still holds without a
-//      bump: no lookup runs through those values again (nodes/scope.cpp);
+//      both epochs. Any other scope deleted changes no cached answer: a
+//      cached path that passes through it goes on from its parent to the
+//      same answer (it was a scope of the unit, or an empty copy, that the
+//      path crossed), and what hung from it is on no cached path otherwise;
+//      so a recursion that replaces, at every level, a function value from
+//      which something hangs keeps its caches. The root's destructor
+//      unhangs what a host still holds without a bump: no lookup runs
+//      through those values again (nodes/scope.cpp);
 //   2. an empty slot of a block is filled (bind_variable, nodes/lookup.cpp):
 //      note_slot_filled(), lookup_epoch only, since it can end a skip over
 //      empty copies but changes no path; and only when a skip can have
 //      passed over that block (may_be_skipped: something hangs from it, or
-//      from a block written inside it), so that a recursion filling a slot
-//      at every level keeps its caches.
+//      from a block written inside it, other than the function value being
+//      bound, which was made for the assignment and has no lookup of its
+//      own yet), so that a recursion filling a slot at every level keeps its
+//      caches.
 // Why nothing else matters (calls, copies, slots emptied or replaced) is
 // written at the caches below and in docs/internals.md.
 inline std::atomic<std::uint64_t> lookup_epoch{1};
@@ -79,15 +98,15 @@ struct function_lookup_cache {
     std::uint64_t skip_epoch = 0;
 };
 
-// The one-entry cache of a name site: the candidates computed for the last
-// block of another unit a lookup from the site went on into, the first one
-// that can bind the name (past the exits of units that cannot). Keyed by that
-// block's serial, unique for ever (a new block at a freed address cannot
-// pass for the old one); exact with no epoch, since candidates depend only
-// on the code.
+// The one-entry cache of a name site: the first candidate (and so the chain
+// of them) found for the last block of another unit a lookup from the site
+// went on into, the first one that can bind the name (past the exits of
+// units that cannot). Keyed by that block's serial, unique for ever (a new
+// block at a freed address cannot pass for the old one); exact with no
+// epoch, since candidates depend only on the code.
 struct site_lookup_cache {
     std::uint64_t block = 0;  // the block's serial, 0 for none
-    std::vector<slot_address> candidates;
+    candidate first;
 };
 
 }  // namespace velk::core

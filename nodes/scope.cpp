@@ -11,7 +11,12 @@ namespace velk::core {
 
 void scope_link::move_hanging_to(scope_link* target) {
     if (!first_hanging) return;
-    note_scopes_rehung();
+    // Load-bearing (event 1 of nodes/lookup_cache.h): only a scope that a
+    // cache has held as its answer can leave a cache pointing at freed
+    // memory or at a scope no longer on the path. Any other scope deleted
+    // is one a cached path passes through (then the path goes on from its
+    // parent, as before, to the same answer) or one no cached path meets.
+    if (cached_as_answer) note_scopes_rehung();
     while (first_hanging) {
         scope_link& hanging = *first_hanging;
         if (hanging.parent == this) {
@@ -66,7 +71,7 @@ block_instance::block_instance(const token_body& block, closure& function)
 
 block_instance::~block_instance() {
     hang_from(nullptr);
-    release_slots(slots, code->assigns.size());
+    if (slots) release_slots(slots, code->assigns.size());
 }
 
 }  // namespace velk::core

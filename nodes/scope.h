@@ -64,6 +64,10 @@ struct scope_link {
     void move_hanging_to(scope_link* target);
 
     const kind_t kind;
+    // Whether an exit or skip cache (nodes/lookup_cache.h) has ever been
+    // filled with this scope as its answer. Load-bearing: only such a scope
+    // makes its deletion invalidate the caches (move_hanging_to).
+    bool cached_as_answer = false;
     scope_link* parent = nullptr;
     // The scopes that hang from this one (top blocks of function values and
     // call frames; a nested block's instance has no parent link: it always
@@ -83,7 +87,7 @@ struct root_scope : scope_link {
     }
 
     symbol_table symbols;
-    std::vector<value> slots;
+    node_pool::vector<value> slots;
 };
 
 struct closure;

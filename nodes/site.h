@@ -4,22 +4,19 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "nodes/lookup_cache.h"
 #include "nodes/symbols.h"
-#include "runtime/node_pool.h"
 
 namespace velk::core {
 
 struct name_site {
     symbol name = 0;
-    // The blocks enclosing the site, up to the top of its unit, that assign
-    // the name, innermost first. No other block of the unit can hold a
-    // binding of it, so a lookup tries only these. Counted against the
-    // memory limit with the nodes: N nested blocks that each assign a name
-    // give their N sites of it N * (N + 1) / 2 candidates in all.
-    std::vector<slot_address, node_pool::allocator<slot_address>> candidates;
+    // The innermost of the blocks enclosing the site, up to the top of its
+    // unit, that assign the name; the others follow along its chain
+    // (nodes/lookup_cache.h), innermost first. No other block of the unit
+    // can hold a binding of it, so a lookup tries only these.
+    candidate first_candidate;
     // An assignment's slot for its target in its own block.
     std::uint32_t own_slot = 0;
     // In a function: the name's slot in the function's call frames, or -1.

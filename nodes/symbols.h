@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
+
+#include "runtime/node_pool.h"
 
 namespace velk::core {
 
@@ -39,9 +41,13 @@ public:
     void note_bound_outside_root(symbol id) { bound_outside_root_[id] = 1; }
 
 private:
-    std::vector<std::string> names_;
-    std::unordered_map<std::string, symbol> ids_;
-    std::vector<std::uint8_t> bound_outside_root_;
+    // Over the pool, so that the memory limit counts a script's names as it
+    // counts its tree (a script of a million names holds a million here).
+    node_pool::vector<std::string> names_;
+    std::unordered_map<std::string, symbol, std::hash<std::string>, std::equal_to<std::string>,
+                       node_pool::allocator<std::pair<const std::string, symbol>>>
+        ids_;
+    node_pool::vector<std::uint8_t> bound_outside_root_;
 };
 
 }  // namespace velk::core

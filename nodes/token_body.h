@@ -11,8 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "nodes/lookup_cache.h"
 #include "nodes/symbols.h"
 #include "nodes/token.h"
+#include "runtime/node_pool.h"
 
 namespace velk::core {
 
@@ -28,7 +30,7 @@ public:
     // Filled by the resolver for blocks that can run. The names the block
     // can bind (the targets of assignments run in it); a name's slot in the
     // block's table is its position here.
-    std::vector<symbol> assigns;
+    node_pool::vector<symbol> assigns;
     // The block this one was written in, within the same function; null for
     // the top block of a function or of the script.
     const token_body* enclosing = nullptr;
@@ -43,12 +45,20 @@ public:
         // (the assignments of all its blocks and the parameters), sorted. A
         // lookup of any other name passes over all the scopes of the
         // function at once.
-        std::vector<symbol> unit_names;
+        node_pool::vector<symbol> unit_names;
+        // For a top block, the chains of candidates of its unit (nodes/
+        // lookup_cache.h): for each block that binds names, by unit_index,
+        // the number of its first slot among the unit's (slot i's is that
+        // plus i); for each slot so numbered, the next candidate outward.
+        node_pool::vector<std::uint32_t> first_link;
+        node_pool::vector<candidate> next_candidate;
         // For a block that binds many names: an index of `assigns`.
         std::unordered_map<symbol, std::uint32_t> slot_index;
     };
     // Made by the resolver for top blocks and blocks that bind many names.
     std::unique_ptr<tables> extra;
+    // For a top block: the candidate after `at` in its chain.
+    const candidate& next_candidate(const candidate& at) const { return extra->next_candidate[at.link]; }
     bool unit_may_bind(symbol name) const {
         return extra && std::binary_search(extra->unit_names.begin(), extra->unit_names.end(), name);
     }

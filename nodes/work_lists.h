@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "nodes/site.h"
+#include "runtime/node_pool.h"
 
 namespace velk::core {
 
@@ -25,13 +26,13 @@ struct function_copy {
 };
 
 struct work_lists {
-    std::vector<CVelkToken*> dead_nodes;
+    node_pool::vector<CVelkToken*> dead_nodes;
     bool draining_nodes = false;
-    std::vector<closure*> dead_functions;
+    node_pool::vector<closure*> dead_functions;
     bool draining_functions = false;
-    std::vector<closure*> visited;      // unit_exit's walk
-    std::vector<slot_address> scratch;  // search_outward's candidates
-    std::vector<function_copy> copies;  // copy_function's copies in progress
+    // unit_exit's walk: one entry a function value met, each charged far more.
+    std::vector<closure*> visited;
+    node_pool::vector<function_copy> copies;  // copy_function's copies in progress
 
     // The calling thread's lists, or null when there is no memory for them.
     static work_lists* of_this_thread() noexcept;

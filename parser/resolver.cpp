@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nodes/leaf_tokens.h"
+#include "runtime/build_kind.h"
 #include "runtime/stack_guard.h"
 
 namespace velk::core {
@@ -37,6 +38,8 @@ public:
             tasks_.pop_back();
             switch (next.what) {
             case task::visit: visit(next); break;
+            case task::statements: visit_next(static_cast<token_body&>(*next.node).statements, next); break;
+            case task::arguments: visit_next(static_cast<token_fncall&>(*next.node).arguments, next); break;
             case task::close_block: close_block(static_cast<token_body&>(*next.node)); break;
             case task::close_unit: close_unit(static_cast<token_body&>(*next.node)); break;
             }
@@ -47,18 +50,27 @@ private:
     struct unit {
         std::uint32_t id;
         std::uint32_t next_index;
-        token_fndef* definition;    // null for the script
-        std::vector<symbol> names;  // every name the unit binds
+        token_fndef* definition;          // null for the script
+        node_pool::vector<symbol> names;  // every name the unit binds
+        // The chains of candidates (token_body::tables): the first link of
+        // each block that binds names, and the link of each slot.
+        node_pool::vector<std::uint32_t> first_link;
+        node_pool::vector<candidate> next_candidate;
     };
     struct binder {
         std::uint32_t unit_id;
-        slot_address where;
+        candidate block;
     };
 
+    // Load-bearing (the resolver's memory is bounded by the nesting, not
+    // the width, of the script): a block's statements and a call's
+    // arguments are one task each, which visits them one at a time, not a
+    // task for each.
     struct task {
-        enum kind_t : std::uint8_t { visit, close_block, close_unit };
-        CVelkToken* node;   // what to visit, or the block or unit top to close
-        token_body* block;  // the block the node runs in
+        enum kind_t : std::uint8_t { visit, statements, arguments, close_block, close_unit };
+        CVelkToken* node;    // what to visit, the block or call whose list to go on with, or what to close
+        token_body* block;   // the block the node runs in
+        std::uint32_t next;  // for a list: the index of the next node to visit
         kind_t what;
     };
 
@@ -67,29 +79,41 @@ private:
     unit& current() { return units_.back(); }
 
     void begin_unit(token_body& top, token_fndef* definition) {
-        units_.push_back({++unit_count_, 1, definition, definition ? definition->frame_names : std::vector<symbol>()});
+        units_.push_back(
+            {++unit_count_, 1, definition, definition ? definition->frame_names : node_pool::vector<symbol>(), {}, {}});
         top.enclosing = nullptr;
         top.unit_index = 0;
-        tasks_.push_back({&top, nullptr, task::close_unit});
+        tasks_.push_back({&top, nullptr, 0, task::close_unit});
         open(top);
     }
 
     void close_unit(token_body& top) {
         unit& done = current();
         top.unit_size = done.next_index;
-        std::vector<symbol>& names = done.names;
+        node_pool::vector<symbol>& names = done.names;
         std::sort(names.begin(), names.end());
         names.erase(std::unique(names.begin(), names.end()), names.end());
         if (!top.extra) top.extra = std::make_unique<token_body::tables>();
         top.extra->unit_names = std::move(names);
+        VELK_ASSERT(done.first_link.size() == top.unit_size);
+        top.extra->first_link = std::move(done.first_link);
+        top.extra->next_candidate = std::move(done.next_candidate);
         units_.pop_back();
     }
 
     void open(token_body& block) {
         open_block(block, current());
-        if (!block.assigns.empty()) tasks_.push_back({&block, &block, task::close_block});
-        for (auto it = block.statements.rbegin(); it != block.statements.rend(); ++it)
-            tasks_.push_back({it->get(), &block, task::visit});
+        if (!block.assigns.empty()) tasks_.push_back({&block, &block, 0, task::close_block});
+        if (!block.statements.empty()) tasks_.push_back({&block, &block, 0, task::statements});
+    }
+
+    // Visits the next node of `list` (a block's statements or a call's
+    // arguments), after which the task goes on with the one after it.
+    template <class List>
+    void visit_next(const List& list, task going_on) {
+        CVelkToken* node = list[going_on.next].get();
+        if (++going_on.next < list.size()) tasks_.push_back(going_on);
+        tasks_.push_back({node, going_on.block, 0, task::visit});
     }
 
     void visit(const task& next) {
@@ -104,8 +128,7 @@ private:
             resolve_site(call.site, call.callee_name, current());
             call.has_if_form = has_if_form(call.arguments);
             call.has_leaf_pair = has_leaf_pair(call.arguments);
-            for (auto it = call.arguments.rbegin(); it != call.arguments.rend(); ++it)
-                tasks_.push_back({it->get(), next.block, task::visit});
+            if (!call.arguments.empty()) tasks_.push_back({&call, next.block, 0, task::arguments});
             break;
         }
         case KIND_ASSIGN: resolve_assignment(static_cast<token_assign&>(*next.node)); break;
@@ -133,8 +156,16 @@ private:
                 block.extra->slot_index.emplace(block.assigns[i], i);
         }
         current.names.insert(current.names.end(), block.assigns.begin(), block.assigns.end());
+        // A new unit_index (the top's or one just given) numbers its slots.
+        if (!block.enclosing || !block.assigns.empty()) {
+            current.first_link.push_back(static_cast<std::uint32_t>(current.next_candidate.size()));
+            VELK_ASSERT(current.first_link.size() == block.unit_index + 1);
+        }
         for (std::uint32_t i = 0; i < block.assigns.size(); ++i) {
-            binders_[block.assigns[i]].push_back({current.id, {block.unit_index, i}});
+            node_pool::vector<binder>& stack = binders_[block.assigns[i]];
+            const auto link = static_cast<std::uint32_t>(current.next_candidate.size());
+            current.next_candidate.push_back(innermost_in(stack, current));
+            stack.push_back({current.id, {block.unit_index, i, link}});
             symbols_.note_bound_outside_root(block.assigns[i]);
         }
     }
@@ -158,34 +189,47 @@ private:
     // only if it assigns it): these are the only names its table has slots
     // for.
     void collect(CVelkToken& statement, token_body& block) {
-        std::vector<CVelkToken*>& pending = collecting_;
-        pending.push_back(&statement);
-        while (!pending.empty()) {
-            CVelkToken& node = *pending.back();
-            pending.pop_back();
-            if (node.kind_code == KIND_ASSIGN) {
-                auto& assignment = static_cast<token_assign&>(node);
-                const symbol name = intern(assignment.target_name);
-                if (slot_of_symbol_[name] < 0) {
-                    slot_of_symbol_[name] = static_cast<std::int32_t>(block.assigns.size());
-                    block.assigns.push_back(name);
-                }
-                assignment.site.own_slot = static_cast<std::uint32_t>(slot_of_symbol_[name]);
-            } else if (node.kind_code == KIND_FNCALL) {
-                const argument_list& arguments = static_cast<token_fncall&>(node).arguments;
-                for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) pending.push_back(it->get());
+        // The calls being walked, each with the index of its next argument:
+        // as deep as the calls nest, however many arguments they have.
+        node_pool::vector<argument_cursor>& open_calls = collecting_;
+        collect_one(statement, block);
+        while (!open_calls.empty()) {
+            argument_cursor& call = open_calls.back();
+            if (call.next == call.arguments->size()) {
+                open_calls.pop_back();
+                continue;
             }
+            collect_one(*(*call.arguments)[call.next++], block);
         }
+    }
+
+    void collect_one(CVelkToken& node, token_body& block) {
+        if (node.kind_code == KIND_ASSIGN) {
+            auto& assignment = static_cast<token_assign&>(node);
+            const symbol name = intern(assignment.target_name);
+            if (slot_of_symbol_[name] < 0) {
+                slot_of_symbol_[name] = static_cast<std::int32_t>(block.assigns.size());
+                block.assigns.push_back(name);
+            }
+            assignment.site.own_slot = static_cast<std::uint32_t>(slot_of_symbol_[name]);
+        } else if (node.kind_code == KIND_FNCALL) {
+            const argument_list& arguments = static_cast<token_fncall&>(node).arguments;
+            if (!arguments.empty()) collecting_.push_back({&arguments, 0});
+        }
+    }
+
+    // The innermost open block of `current` that assigns the name whose
+    // binders are `stack`: the first candidate of a site there, whose chain
+    // (the unit's next_candidate) holds the others.
+    static candidate innermost_in(const node_pool::vector<binder>& stack, const unit& current) {
+        return !stack.empty() && stack.back().unit_id == current.id ? stack.back().block : candidate{};
     }
 
     void resolve_site(name_site& site, const std::string& name, const unit& current) {
         site.name = intern(name);
-        site.candidates.clear();
-        const std::vector<binder>& stack = binders_[site.name];
-        for (auto it = stack.rbegin(); it != stack.rend() && it->unit_id == current.id; ++it)
-            site.candidates.push_back(it->where);
+        site.first_candidate = innermost_in(binders_[site.name], current);
         site.frame_slot = current.definition ? current.definition->frame_slot_of(site.name) : -1;
-        site.parameter_slot = site.candidates.empty() ? site.frame_slot : -1;
+        site.parameter_slot = site.first_candidate.exists() ? -1 : site.frame_slot;
     }
 
     void resolve_assignment(token_assign& assignment) {
@@ -201,7 +245,7 @@ private:
     // of a call there (the branches of "if"), is one. Walked with a list,
     // as everything here is.
     static bool reference_can_be_result(const token_fndef& definition) {
-        std::vector<const token_body*> blocks{definition.block.get()};
+        node_pool::vector<const token_body*> blocks{definition.block.get()};
         while (!blocks.empty()) {
             const token_body& block = *blocks.back();
             blocks.pop_back();
@@ -237,13 +281,20 @@ private:
         begin_unit(*definition.block, &definition);
     }
 
+    struct argument_cursor {
+        const argument_list* arguments;
+        std::uint32_t next;
+    };
+
+    // Load-bearing (the resolver's memory counts against the limit): every
+    // list here is over the pool, as the tree's are.
     symbol_table& symbols_;
-    std::vector<std::vector<binder>> binders_;
-    std::vector<std::int32_t> slot_of_symbol_;
+    node_pool::vector<node_pool::vector<binder>> binders_;
+    node_pool::vector<std::int32_t> slot_of_symbol_;
     std::uint32_t unit_count_ = 0;
-    std::vector<unit> units_;
-    std::vector<task> tasks_;
-    std::vector<CVelkToken*> collecting_;
+    node_pool::vector<unit> units_;
+    node_pool::vector<task> tasks_;
+    node_pool::vector<argument_cursor> collecting_;
 };
 
 }  // namespace

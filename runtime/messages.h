@@ -53,6 +53,11 @@ inline constexpr std::string_view host_function_failed = "host function failed";
 inline std::string run_during_run(std::string_view entry) {
     return "velk::interpreter::" + std::string(entry) + ": called during a run of the same interpreter";
 }
+// A call made while another thread uses the interpreter (is in a call on
+// it, or runs it).
+inline std::string used_by_another_thread(std::string_view entry) {
+    return "velk::interpreter::" + std::string(entry) + ": called while another thread uses the interpreter";
+}
 inline constexpr std::string_view empty_host_function = "velk::interpreter::define: empty function";
 // A function value (a script's or a host's) that came from another
 // interpreter, bound with set or returned by a host function (the message of

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include "runtime/build_kind.h"
 #include "runtime/stack_guard.h"
@@ -159,9 +160,9 @@ inline void release(void* memory, std::size_t size) noexcept {
 }
 #endif
 
-// A standard allocator over the pool, for the lists of the parsed tree (a
-// block's statements, a call's arguments), so that the memory limit counts
-// them as it counts the nodes.
+// A standard allocator over the pool, for the lists of the parsed tree and
+// of the resolver, so that the memory limit counts them as it counts the
+// nodes.
 template <class T>
 struct allocator {
     using value_type = T;
@@ -175,5 +176,12 @@ struct allocator {
         return true;
     }
 };
+
+// A vector over the pool: for every list the parsed tree and the resolver
+// keep, and the work lists of deletion, copying and lookups, so that the
+// memory limit counts them as it counts the nodes (a call of a million
+// arguments is a list of a million in each).
+template <class T>
+using vector = std::vector<T, allocator<T>>;
 
 }  // namespace velk::node_pool

@@ -144,15 +144,26 @@ struct run_result {
     std::size_t diagnostics = 0;
 };
 
-// Threads: interrupt() is safe from any thread and from a signal handler;
-// set_memory_limit and set_time_limit are safe from any thread at any time,
-// a run in progress included (a change applies from the next run or check
-// on). Every other call, and every value that came from the interpreter or
-// was given to it, is for one thread at a time: the host's between runs, or
-// a host function's during a run (define, set, get and call; see below). Runs
-// happen on a thread of their own, but run() waits for it, so a host that
-// keeps to one thread is safe. Separate interpreters may run on separate
-// threads at once.
+// Threads: one thread at a time uses an interpreter, and the interpreter
+// refuses the others. A thread uses it for the length of each call it makes
+// on it, run() (or check(), or call()) included. A run happens on a thread
+// of its own, which acts for the thread that started it (that one waits for
+// the run): the calls of host functions, made there, are the run's (define,
+// set, get and call; see below), and so are those of a host function of a
+// run of another interpreter that a host function started. A call from any
+// other thread meanwhile throws std::logic_error ("called while another
+// thread uses the interpreter") and changes nothing. Which thread created
+// the interpreter does not matter: while no thread uses it, any thread may,
+// one after another (the host orders them). interrupt() is safe
+// from any thread and from a signal handler; set_memory_limit and
+// set_time_limit are safe from any thread at any time, a run in progress
+// included (a change applies from the next run or check on). Values are not
+// checked: each value that came from the interpreter or was given to it is
+// used by one thread at a time too, the one that uses the interpreter (or
+// any, between its uses). Destroying the interpreter while a thread uses it
+// (a host function's thread included) is an error no check can catch. As
+// run() waits for the run's thread, a host that keeps to one thread is
+// safe. Separate interpreters may run on separate threads at once.
 class VELK_EXPORT interpreter {
 public:
     interpreter();
@@ -225,8 +236,10 @@ public:
     // takes no native stack however deep the value is nested, so any thread
     // may do it. Outside a run, define, set and get throw std::bad_alloc when memory runs out
     // (inside one, running out of memory stops the run); the interpreter
-    // stays usable either way. The setters above throw nothing but what
-    // set_time_limit says it throws.
+    // stays usable either way. Every call here but interrupt(),
+    // set_memory_limit and set_time_limit throws std::logic_error while
+    // another thread uses the interpreter (see "Threads"); otherwise the
+    // setters above throw nothing but what set_time_limit says it throws.
 
     // Runs a script. Names it binds at its top level, and built-ins it
     // replaces, stay bound for the next run. `name` and `first_line` place
@@ -271,7 +284,7 @@ public:
     // diagnostics count its lines too); what stops it (its `stopped`) stops
     // the run as well, and an exception a sink throws reaches the host
     // function. From any other thread during a run it throws
-    // std::logic_error, as run() does.
+    // std::logic_error (see "Threads").
     run_result call(const value& function, std::span<const value> arguments = {});
     run_result call(const value& function, std::initializer_list<value> arguments) {
         return call(function, std::span<const value>(arguments.begin(), arguments.size()));
@@ -284,6 +297,34 @@ public:
 
 private:
     struct state;
+
+public:
+    // Makes the calling thread the interpreter's user while it lives, as
+    // each call above (but interrupt(), set_memory_limit and set_time_limit)
+    // does for its own length: granted unless another thread uses the
+    // interpreter (see "Threads"), and granted again inside a claim of the
+    // same thread (a call inside a call, a host function's call inside its
+    // run). A claim that is not granted holds nothing. For a layer over this
+    // interface that keeps state of its own beside the interpreter's (the C
+    // interface keeps each call's message): what it touches under a granted
+    // claim, no other thread touches meanwhile.
+    class VELK_EXPORT claim {
+    public:
+        explicit claim(const interpreter& target) noexcept;
+        ~claim();
+        claim(const claim&) = delete;
+        claim& operator=(const claim&) = delete;
+        explicit operator bool() const noexcept { return granted_; }
+        // Granted, and not inside another claim: no call on the interpreter
+        // is in progress (nor a run), so it may be destroyed.
+        bool outermost() const noexcept { return released_ != nullptr; }
+
+    private:
+        state* released_ = nullptr;  // the state whose user this claim made, to give back
+        bool granted_ = false;
+    };
+
+private:
     stop_reason run_guarded(std::string_view source, std::exception_ptr& thrown, const std::function<void()>& work);
     run_result call_in_run(const value& function, std::span<const value> arguments);
     std::size_t finish(stop_reason stopped, const std::exception_ptr& thrown);

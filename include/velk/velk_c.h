@@ -6,7 +6,22 @@
  *
  * Ownership: a velk_value* the library hands out (velk_get, a result's
  * value, velk_value_new_*) is the caller's, freed with velk_value_free.
- * Values given to the library are only read (copied where kept). */
+ * Values given to the library are only read (copied where kept).
+ *
+ * Threads (velk.h, "Threads"): one thread at a time uses an interpreter,
+ * the one in a call on it, velk_run included (a host function's calls back
+ * are the run's: the run's own thread acts for the caller). Which thread
+ * created it does not matter: while no thread uses it, any may, one after
+ * another. A call taking the interpreter from any other thread meanwhile
+ * returns VELK_ERROR_STATE and changes nothing, the handle's message
+ * included: velk_last_error on the refused thread gives "velk: called while
+ * another thread uses the interpreter" (on a thread other than the user,
+ * velk_last_error gives that thread's own last failure on the interpreter,
+ * or that text), and velk_free frees nothing. velk_interrupt,
+ * velk_set_memory_limit and velk_set_time_limit work from any thread at any
+ * time. Values are not checked (velk_value_* take no interpreter): a value
+ * that came from an interpreter or was given to it is used by the thread
+ * that uses the interpreter. */
 #ifndef VELK_VELK_C_H
 #define VELK_VELK_C_H
 
@@ -28,9 +43,10 @@ typedef enum velk_status {
      * value that is not a function for velk_call, a function value of
      * another interpreter, a negative or NaN time limit. */
     VELK_ERROR_ARGUMENT = 1,
-    /* Called during a run of the same interpreter, where that is refused
-     * (velk_run or velk_check from a host function; anything from another
-     * thread). */
+    /* Called where that is refused: during a run of the same interpreter
+     * (velk_run or velk_check from a host function), or while another
+     * thread uses the interpreter (anything but velk_interrupt and the
+     * limits; see "Threads" above). */
     VELK_ERROR_STATE = 2,
     /* Out of memory outside a run (a run's own is a stop: VELK_STOP_...). */
     VELK_ERROR_MEMORY = 3,
@@ -78,7 +94,9 @@ typedef void (*velk_text_fn)(void* user, const char* text, size_t length);
  * value, which the interpreter takes (velk_value_new_error reports a
  * failure: "Runtime error: MESSAGE"), or NULL, which fails with "host
  * function failed". It may call velk_call, velk_get, velk_set and
- * velk_define on `interpreter`. */
+ * velk_define on `interpreter` (on the run's thread, which uses it: see
+ * "Threads"); velk_run and velk_check are refused, and velk_free frees
+ * nothing. */
 typedef velk_value* (*velk_host_fn)(void* user, velk_interpreter* interpreter, const velk_value* const* arguments,
                                     size_t count);
 
@@ -88,9 +106,13 @@ VELK_EXPORT const char* velk_version(void);
 /* A new interpreter, or NULL when memory runs out. Its output goes to
  * standard output and its diagnostics to standard error until set. */
 VELK_EXPORT velk_interpreter* velk_new(void);
+/* Frees nothing while the interpreter is in use: from a host function, or
+ * while another thread uses it (see "Threads"). */
 VELK_EXPORT void velk_free(velk_interpreter* interpreter);
 /* The message of the last call on `interpreter` that did not return
- * VELK_OK, or "" (valid until the next call on it). */
+ * VELK_OK, or "" (valid until the next call on it). A call refused, or made,
+ * while another thread used the interpreter keeps its message with the
+ * calling thread (see "Threads"). */
 VELK_EXPORT const char* velk_last_error(const velk_interpreter* interpreter);
 
 /* Where printed text and diagnostic lines go; a NULL function puts back

@@ -3,12 +3,15 @@
 // host function gets its user pointer and may call back.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "velk/velk_c.h"
 
@@ -230,6 +233,102 @@ TEST_F(CInterfaceTest, AStoppedRunIsAResultNotAFailure) {
     EXPECT_EQ(velk_set_output(vm.get(), collect, &output), VELK_OK);
     EXPECT_EQ(run("puts(2)"), "1");
     EXPECT_EQ(output, "2\n");
+}
+
+// hold(): asks for a name that is not bound (the handle's message is now its
+// refusal's), then holds the run until *user's other thread is done, and
+// frees the interpreter, which inside its run frees nothing.
+struct held_run {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool running = false, done = false;
+    std::string message_after;  // the handle's message once the other thread is done
+};
+
+velk_value* hold(void* user, velk_interpreter* interpreter, const velk_value* const*, size_t) {
+    auto& held = *static_cast<held_run*>(user);
+    velk_value* found = nullptr;
+    if (velk_get(interpreter, "missing", &found) != VELK_ERROR_NOT_FOUND) return nullptr;
+    std::unique_lock<std::mutex> lock(held.mutex);
+    held.running = true;
+    held.changed.notify_all();
+    held.changed.wait(lock, [&] { return held.done; });
+    velk_free(interpreter);
+    held.message_after = velk_last_error(interpreter);
+    return velk_value_new_nothing();
+}
+
+// While a run holds the interpreter, another thread's every call on it is
+// refused and changes nothing: not the bindings, the sinks, the settings,
+// the handle's message or the handle itself (before, define, set and get
+// acted under the running script, which then read freed slots). The limits
+// and interrupt stay open to any thread; and once the run has ended, the
+// other thread may use the interpreter.
+TEST_F(CInterfaceTest, AnotherThreadIsRefusedWhileARunUsesTheInterpreter) {
+    held_run held;
+    ASSERT_EQ(velk_define(vm.get(), "hold", hold, &held), VELK_OK);
+    std::string elsewhere;
+    const owned_value five = integer(5);
+    velk_value* puts_value = nullptr;
+    ASSERT_EQ(velk_get(vm.get(), "puts", &puts_value), VELK_OK);
+    const owned_value print(puts_value);
+    const velk_value* arguments[] = {five.get()};
+    velk_value* found = nullptr;
+    size_t count = 0;
+    struct entry {
+        const char* name;
+        std::function<velk_status()> call;
+        velk_status expected;
+    };
+    const entry entries[] = {
+        {"define", [&] { return velk_define(vm.get(), "made", count_and_call, nullptr); }, VELK_ERROR_STATE},
+        {"set", [&] { return velk_set(vm.get(), "given", five.get()); }, VELK_ERROR_STATE},
+        {"get", [&] { return velk_get(vm.get(), "puts", &found); }, VELK_ERROR_STATE},
+        {"call", [&] { return velk_call(vm.get(), print.get(), arguments, 1, nullptr); }, VELK_ERROR_STATE},
+        {"run", [&] { return velk_run(vm.get(), "puts(9)", 7, nullptr, nullptr); }, VELK_ERROR_STATE},
+        {"run_file", [&] { return velk_run_file(vm.get(), "/nonexistent/x.vlk", nullptr); }, VELK_ERROR_STATE},
+        {"check", [&] { return velk_check(vm.get(), "{", 1, nullptr, &count); }, VELK_ERROR_STATE},
+        {"set_output", [&] { return velk_set_output(vm.get(), collect, &elsewhere); }, VELK_ERROR_STATE},
+        {"set_diagnostics", [&] { return velk_set_diagnostics(vm.get(), collect, &elsewhere); }, VELK_ERROR_STATE},
+        {"set_stack_reserve", [&] { return velk_set_stack_reserve(vm.get(), 4u << 20); }, VELK_ERROR_STATE},
+        {"set_locations", [&] { return velk_set_locations(vm.get(), 1); }, VELK_ERROR_STATE},
+        {"set_backtraces", [&] { return velk_set_backtraces(vm.get(), 1); }, VELK_ERROR_STATE},
+        {"free (it gives no status; the handle is used below)",
+         [&] {
+             velk_free(vm.get());
+             return VELK_ERROR_STATE;
+         },
+         VELK_ERROR_STATE},
+        {"set_memory_limit", [&] { return velk_set_memory_limit(vm.get(), 0); }, VELK_OK},
+        {"set_time_limit", [&] { return velk_set_time_limit(vm.get(), 0); }, VELK_OK},
+    };
+    std::thread other([&] {
+        std::unique_lock<std::mutex> lock(held.mutex);
+        held.changed.wait(lock, [&] { return held.running; });
+        for (const entry& each : entries) {
+            SCOPED_TRACE(each.name);
+            EXPECT_EQ(each.call(), each.expected);
+            EXPECT_STREQ(velk_last_error(vm.get()),
+                         each.expected == VELK_OK ? "" : "velk: called while another thread uses the interpreter");
+        }
+        held.done = true;
+        held.changed.notify_all();
+    });
+    EXPECT_EQ(run("hold() f = [n]{ g } f(1)"), "##INTERNAL");
+    other.join();
+    EXPECT_EQ(held.message_after, "velk_get: the name is not bound");
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(diagnostics, "Runtime error: Unknown variable\n");
+    EXPECT_EQ(elsewhere, "");
+
+    std::thread([&] {
+        EXPECT_EQ(velk_get(vm.get(), "made", &found), VELK_ERROR_NOT_FOUND);
+        EXPECT_EQ(velk_get(vm.get(), "given", &found), VELK_ERROR_NOT_FOUND);
+        EXPECT_EQ(run("puts(5)"), "1");
+    }).join();
+    EXPECT_EQ(output, "5\n");
 }
 
 }  // namespace

@@ -560,6 +560,23 @@ TEST_F(EmbeddingTest, ARunFromAHostFunctionOfTheSameInterpreterIsRefused) {
     EXPECT_EQ(interpreter.run("mathadd(1, 2)").value_text, "3");
 }
 
+// A host function of a run that a host function of another interpreter
+// started runs on a thread of its own, which acts for the outer run's (that
+// one waits for it): its calls on the outer interpreter are the outer run's.
+TEST_F(EmbeddingTest, AHostFunctionOfANestedRunMayCallTheOuterInterpreter) {
+    velk::interpreter& vm = interpreter;
+    velk::interpreter other;
+    other.define("back", [&vm](std::span<const velk::value>) {
+        vm.set("given", velk::value(42));
+        return *vm.get("given");
+    });
+    interpreter.define("nested",
+                       [&other](std::span<const velk::value>) { return velk::value(other.run("back()").value_text); });
+    EXPECT_EQ(interpreter.run("puts(nested()) given").value_text, "42");
+    EXPECT_EQ(output.str(), "42\n");
+    EXPECT_EQ(diagnostics.str(), "");
+}
+
 // A name of letters only, different for each number.
 std::string level_name(int level) {
     std::string name;

@@ -266,10 +266,11 @@ TEST_F(HostCallTest, BacktracesShowTheHostsCallsAndTheCallsTheyRunIn) {
 
 TEST_F(HostCallTest, ACallFromAnotherThreadDuringARunIsRefused) {
     std::optional<std::string> refusal;
-    vm.define("probe", [this, &refusal](std::span<const velk::value>) {
-        std::thread other([this, &refusal] {
+    vm.define("probe", [this, &refusal](std::span<const velk::value> arguments) {
+        const velk::value& print = arguments[0];
+        std::thread other([this, &refusal, &print] {
             try {
-                vm.call(*vm.get("puts"), {1});
+                vm.call(print, {1});
             } catch (const std::logic_error& refused) {
                 refusal = refused.what();
             }
@@ -277,8 +278,8 @@ TEST_F(HostCallTest, ACallFromAnotherThreadDuringARunIsRefused) {
         other.join();
         return velk::value(1);
     });
-    vm.run("probe()");
-    EXPECT_EQ(refusal, "velk::interpreter::call: called during a run of the same interpreter");
+    vm.run("probe(puts)");
+    EXPECT_EQ(refusal, "velk::interpreter::call: called while another thread uses the interpreter");
     EXPECT_EQ(output.str(), "");
 }
 
