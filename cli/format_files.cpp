@@ -1,7 +1,9 @@
-// velk command line: velk --format. A file is read whole; a rewrite goes to a
-// new file beside it, with the old file's mode, renamed over it once
-// complete, so a reader of the file sees the old text or the new, never a
-// part. A script with syntax errors is never written.
+// velk command line: velk --format. A file is read whole by the reader of a
+// run's scripts (cli/source_file.h), bounded by the default memory limit,
+// its wait ended by Ctrl-C; a rewrite goes to a new file beside
+// it, with the old file's mode, renamed over it once complete, so a reader
+// of the file sees the old text or the new, never a part. A script with
+// syntax errors is never written.
 #include "cli/format_files.h"
 
 #include <fcntl.h>
@@ -15,36 +17,16 @@
 #include <optional>
 #include <string>
 
+#include "cli/run_modes.h"
+#include "cli/script_loader.h"
+#include "cli/signals.h"
+#include "cli/source_file.h"
 #include "format/formatter.h"
 #include "runtime/messages.h"
+#include "velk/velk.h"
 
 namespace velk::cli {
 namespace {
-
-// The whole of `descriptor`, or the errno that stopped the read.
-int read_all(int descriptor, std::string& text) {
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-        if (got == 0) return 0;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
-int read_path(const std::string& path, std::string& text) {
-    if (path == "-") return read_all(STDIN_FILENO, text);
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return errno;
-    struct stat status {};
-    int error = ::fstat(descriptor, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
-    if (error == 0) error = read_all(descriptor, text);
-    ::close(descriptor);
-    return error;
-}
 
 // Replaces the file at `path` (a symbolic link's target) by `text`; 0 or
 // the errno of the failure, which leaves the file as it was.
@@ -68,14 +50,36 @@ int rewrite(const std::string& path, const std::string& text) {
 }  // namespace
 
 int format_files(const options& given, console& streams) {
+    // Nothing runs; the interpreter is there for Ctrl-C's handler.
+    interpreter vm;
+    // --format takes no limits: a script is bounded by the default memory
+    // limit, as format_script's work is, and its wait by Ctrl-C alone.
+    const source_bounds bounds{source_limit(given), deadline{}};
     int status = 0;
     for (const std::string& path : given.format_paths) {
         const std::string name = path == "-" ? "<stdin>" : path;
         std::string text;
-        if (const int error = read_path(path, text); error != 0) {
-            streams.diagnostics().write(messages::cannot_read_for_format(name, std::strerror(error)));
+        int reason = 0;
+        source_read outcome = source_read::unreadable;
+        {
+            // Ctrl-C ends the wait for input with the fatal line; elsewhere
+            // it ends velk as it did.
+            interrupt_signal interrupts(vm, interrupt_signal::mode::script);
+            outcome = path == "-" ? read_standard_input(interrupts, bounds, text, &reason)
+                                  : read_source_file(path.c_str(), interrupts, bounds, text, &reason);
+        }
+        switch (outcome) {
+        case source_read::done: break;
+        case source_read::unreadable:
+            streams.diagnostics().write(messages::cannot_read_for_format(name, std::strerror(reason)));
             status = 1;
             continue;
+        // As a script too large to format: its fatal line, and on to the
+        // next file.
+        case source_read::out_of_memory: status = report_stop(streams, stop_reason::out_of_memory); continue;
+        // As a run stops: its fatal line and status, and no file after it.
+        case source_read::out_of_time: return report_stop(streams, stop_reason::time_limit);  // no deadline is set
+        case source_read::interrupted: return report_stop(streams, stop_reason::interrupted);
         }
         const format::format_result result = format::format_script(text, name);
         if (!result.formatted) {

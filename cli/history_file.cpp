@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
+
+#include "cli/source_file.h"
 
 namespace velk {
 namespace {
@@ -21,20 +24,19 @@ void make_directories_for(const std::string& path) {
         ::mkdir(path.substr(0, slash).c_str(), 0700);  // an existing one is fine; a failure shows at open
 }
 
-// The whole of a regular file, or nothing when it cannot be read.
-std::optional<std::string> read_whole(int descriptor) {
+// The whole of a regular file, through the one bounded reader; nothing
+// when it cannot be read, and `too_large` when it is past the bound (or
+// memory ran out holding it).
+std::optional<std::string> read_whole(int descriptor, bool& too_large) {
     std::string text;
-    char chunk[1 << 16];
-    for (off_t at = 0;;) {
-        const ssize_t count = ::pread(descriptor, chunk, sizeof chunk, at);
-        if (count == 0) return text;
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        text.append(chunk, static_cast<std::size_t>(count));
-        at += count;
+    switch (read_regular_file(descriptor, history_file_limit, text)) {
+    case source_read::done: return text;
+    case source_read::out_of_memory: too_large = true; return std::nullopt;
+    case source_read::unreadable:
+    case source_read::out_of_time:
+    case source_read::interrupted: return std::nullopt;
     }
+    return std::nullopt;
 }
 
 // The newest `capacity` entries of the file's text, oldest first (a line of
@@ -142,13 +144,25 @@ history_file::history_file(const history_place& place, std::size_t capacity) : p
     struct stat status {};
     regular_ = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
     std::optional<std::string> text;
-    if (regular_) text = read_whole(descriptor);
+    if (regular_) text = read_whole(descriptor, too_large_);
     ::close(descriptor);
+    if (too_large_) {
+        usable_ = false;
+        return;
+    }
     if (!text) return;
-    newest_entries found = entries_of(*text, capacity_);
-    text.reset();
-    entries_ = std::move(found.entries);
-    if (found.more) trim();
+    bool more = false;
+    try {
+        newest_entries found = entries_of(*text, capacity_);
+        text.reset();
+        entries_ = std::move(found.entries);
+        more = found.more;
+    } catch (const std::bad_alloc&) {  // as a file past the bound
+        too_large_ = true;
+        usable_ = false;
+        return;
+    }
+    if (more) trim();
 }
 
 history_file::~history_file() { close(); }
@@ -170,13 +184,22 @@ void history_file::close() {
 }
 
 void history_file::trim() {
+    // Called when the session closes the file too: memory running out
+    // leaves the file as it is, and never leaves the destructor.
+    try {
+        trim_now();
+    } catch (const std::bad_alloc&) {}
+}
+
+void history_file::trim_now() {
     // The file as it is now: another session may have added to it, or cut
     // it back and renamed a new one over it.
     const int current = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (current < 0) return;
     struct stat status {};
     std::optional<std::string> text;
-    if (::fstat(current, &status) == 0 && S_ISREG(status.st_mode)) text = read_whole(current);
+    bool too_large = false;  // grown past the bound since: left as it is
+    if (::fstat(current, &status) == 0 && S_ISREG(status.st_mode)) text = read_whole(current, too_large);
     ::close(current);
     if (!text) return;
     const newest_entries found = entries_of(*text, capacity_);

@@ -16,6 +16,10 @@
 namespace velk {
 
 inline constexpr std::size_t history_capacity = 1000;
+// A history file holds a thousand inputs, not gigabytes: a larger one is
+// not velk's, or not one to hold in memory, and is neither read nor
+// touched (the session keeps no history, and says so).
+inline constexpr std::size_t history_file_limit = std::size_t{64} << 20;
 
 struct history_place {
     std::string path;
@@ -39,7 +43,8 @@ class history_file {
 public:
     // Opens the file, creating it with mode 0600 (and its directories, when
     // the place says so), and reads its entries when it is a regular file.
-    // On failure, problem() says why, and nothing is kept.
+    // On failure, problem() says why (too_large(): the file is larger than
+    // history_file_limit, or than memory can hold), and nothing is kept.
     explicit history_file(const history_place& place, std::size_t capacity = history_capacity);
     // Cuts the file back to its newest entries (close()).
     ~history_file();
@@ -49,6 +54,7 @@ public:
     bool is_open() const { return usable_; }
     // The system's reason the file could not be opened (empty when open).
     const std::string& problem() const { return problem_; }
+    bool too_large() const { return too_large_; }
     // The newest `capacity` entries the file held when opened, oldest first.
     const std::vector<std::string>& entries() const { return entries_; }
     // Appends one entry to the file.
@@ -61,11 +67,13 @@ private:
     // Rewrites the file with its newest entries when it holds more than
     // `capacity` (through a new file renamed over it: never half written).
     void trim();
+    void trim_now();
 
     std::string path_;
     std::size_t capacity_;
     bool usable_ = false;
     bool regular_ = false;
+    bool too_large_ = false;
     std::string problem_;
     std::vector<std::string> entries_;
 };

@@ -36,7 +36,10 @@ public:
         if (!place) return;
         file_.emplace(*place);
         if (!file_->is_open()) {
-            const std::string warning = messages::cannot_keep_history(place->path, file_->problem());
+            const std::string warning =
+                file_->too_large()
+                    ? messages::history_too_large(place->path, std::to_string(history_file_limit >> 20) + " MiB")
+                    : messages::cannot_keep_history(place->path, file_->problem());
             std::fwrite(warning.data(), 1, warning.size(), stderr);
             file_.reset();
             return;

@@ -28,22 +28,29 @@ private:
 };
 
 // Reads `descriptor` to its end, appending to `text`, which may already hold
-// a reservation. Each read waits first, so that a descriptor left blocking
-// (standard input) never blocks outside the wait, and one opened without
-// blocking (EAGAIN) waits there too.
-source_read read_to_end(int descriptor, interrupt_signal& signals, const source_bounds& bounds, std::string& text) {
+// a reservation. With `signals`, each read waits first, so that a descriptor
+// left blocking (standard input) never blocks outside the wait, and one
+// opened without blocking (EAGAIN) waits there too; without, the descriptor
+// is a regular file's.
+source_read read_to_end(int descriptor, interrupt_signal* signals, const source_bounds& bounds, std::string& text,
+                        int* reason) {
     char chunk[1 << 16];
     for (;;) {
-        switch (signals.wait_for_input(descriptor, bounds.until)) {
-        case interrupt_signal::wait_outcome::readable: break;
-        case interrupt_signal::wait_outcome::interrupted: return source_read::interrupted;
-        case interrupt_signal::wait_outcome::timed_out: return source_read::out_of_time;
-        case interrupt_signal::wait_outcome::failed: return source_read::unreadable;
+        if (signals) {
+            switch (signals->wait_for_input(descriptor, bounds.until)) {
+            case interrupt_signal::wait_outcome::readable: break;
+            case interrupt_signal::wait_outcome::interrupted: return source_read::interrupted;
+            case interrupt_signal::wait_outcome::timed_out: return source_read::out_of_time;
+            case interrupt_signal::wait_outcome::failed:
+                if (reason) *reason = EIO;
+                return source_read::unreadable;
+            }
         }
         const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
         if (count == 0) return source_read::done;
         if (count < 0) {
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+            if (reason) *reason = errno;
             return source_read::unreadable;
         }
         const auto got = static_cast<std::size_t>(count);
@@ -56,35 +63,51 @@ source_read read_to_end(int descriptor, interrupt_signal& signals, const source_
     }
 }
 
-}  // namespace
-
-source_read read_source_file(const char* path, interrupt_signal& signals, const source_bounds& bounds,
-                             std::string& text) {
-    // Without O_NONBLOCK, opening a FIFO waits for a writer, beyond the
-    // reach of Ctrl-C and the deadline; the wait before each read does it
-    // instead. The descriptor is velk's own: the flag changes no one else's.
-    const open_file file(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) return source_read::unreadable;
-    struct stat status {};
-    if (fstat(file.get(), &status) != 0 || S_ISDIR(status.st_mode)) return source_read::unreadable;
+// The file open at `descriptor` (its status in `status`) read whole: a
+// regular file's size is known, and one past the bound is refused unread.
+source_read read_open_file(int descriptor, const struct stat& status, interrupt_signal* signals,
+                           const source_bounds& bounds, std::string& text, int* reason) {
     try {
         if (S_ISREG(status.st_mode) && status.st_size > 0) {
             const auto size = static_cast<std::uintmax_t>(status.st_size);
             if (size > bounds.most_bytes) return source_read::out_of_memory;
             text.reserve(static_cast<std::size_t>(size));
         }
-        return read_to_end(file.get(), signals, bounds, text);
+        return read_to_end(descriptor, signals, bounds, text, reason);
     } catch (const std::bad_alloc&) {
         return source_read::out_of_memory;
     }
 }
 
-source_read read_standard_input(interrupt_signal& signals, const source_bounds& bounds, std::string& text) {
-    try {
-        return read_to_end(STDIN_FILENO, signals, bounds, text);
-    } catch (const std::bad_alloc&) {
-        return source_read::out_of_memory;
+}  // namespace
+
+source_read read_source_file(const char* path, interrupt_signal& signals, const source_bounds& bounds,
+                             std::string& text, int* reason) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, beyond the
+    // reach of Ctrl-C and the deadline; the wait before each read does it
+    // instead. The descriptor is velk's own: the flag changes no one else's.
+    const open_file file(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (file.get() < 0 || fstat(file.get(), &status) != 0 || S_ISDIR(status.st_mode)) {
+        if (reason) *reason = file.get() >= 0 && S_ISDIR(status.st_mode) ? EISDIR : errno;
+        return source_read::unreadable;
     }
+    return read_open_file(file.get(), status, &signals, bounds, text, reason);
+}
+
+source_read read_standard_input(interrupt_signal& signals, const source_bounds& bounds, std::string& text,
+                                int* reason) {
+    // Read as a stream, whatever it is: a regular file given as standard
+    // input may be read from its middle.
+    const struct stat stream {};
+    return read_open_file(STDIN_FILENO, stream, &signals, bounds, text, reason);
+}
+
+source_read read_regular_file(int descriptor, std::size_t most_bytes, std::string& text) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return source_read::unreadable;
+    if (::lseek(descriptor, 0, SEEK_SET) != 0) return source_read::unreadable;
+    return read_open_file(descriptor, status, nullptr, source_bounds{most_bytes, {}}, text, nullptr);
 }
 
 }  // namespace velk

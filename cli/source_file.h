@@ -1,8 +1,13 @@
-// velk command line: reading a script whole, from a file or standard input,
-// within bounds. Regular files, pipes, FIFOs and character devices are read
-// to their end; a directory or an unreadable path is a failure. Nothing
-// blocks outside a wait that Ctrl-C and the deadline end: a file is opened
-// without blocking (a FIFO with no writer yet) and each read waits first.
+// velk command line: the one reader of every input the program reads whole
+// (a script to run, check or format, from a file or standard input, and the
+// history file of a session), within bounds. Regular files, pipes, FIFOs
+// and character devices are read to their end; a directory or an unreadable
+// path is a failure. Nothing blocks outside a wait that Ctrl-C and the
+// deadline end: a file is opened without blocking (a FIFO with no writer
+// yet) and each read waits first. Load-bearing (no input takes memory
+// without a bound, and running out of memory is an outcome, never an
+// exception): an input past the bound, or one the system has no memory for,
+// is out_of_memory, which the callers report as a run out of memory is.
 #pragma once
 
 #include <cstddef>
@@ -29,9 +34,14 @@ struct source_bounds {
 };
 
 // Reads the file at `path`, or standard input, into `text`, waiting for
-// input through `signals` (so that Ctrl-C ends a wait).
+// input through `signals` (so that Ctrl-C ends a wait). When unreadable,
+// `reason` (if given) gets the system's reason, an errno value.
 source_read read_source_file(const char* path, interrupt_signal& signals, const source_bounds& bounds,
-                             std::string& text);
-source_read read_standard_input(interrupt_signal& signals, const source_bounds& bounds, std::string& text);
+                             std::string& text, int* reason = nullptr);
+source_read read_standard_input(interrupt_signal& signals, const source_bounds& bounds, std::string& text,
+                                int* reason = nullptr);
+// Reads the regular file open at `descriptor` from its start, without
+// waiting (a regular file is always ready) and without a deadline.
+source_read read_regular_file(int descriptor, std::size_t most_bytes, std::string& text);
 
 }  // namespace velk

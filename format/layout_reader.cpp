@@ -196,6 +196,7 @@ bool layout_reader::begin_identifier(piece& leaf, bool blank_before) {
     const std::size_t start = pos_;
     while (pos_ < source_.size() && is_letter(source_[pos_])) ++pos_;
     const std::string_view name = source_.substr(start, pos_ - start);
+    const std::size_t name_end = pos_;
     skip_blanks();
     if (pos_ < source_.size() && source_[pos_] == '(') {
         ++pos_;
@@ -208,6 +209,9 @@ bool layout_reader::begin_identifier(piece& leaf, bool blank_before) {
         open(piece_kind::assignment, name, blank_before);
         return false;
     }
+    // A name alone ends where it does, not after the blanks looked past:
+    // the blank line after it belongs to the gap before the next statement.
+    pos_ = name_end;
     leaf.text = name;
     leaf.width = saturated(name.size());
     return true;

@@ -6,7 +6,10 @@
 # a corpus of its own in BUILD_DIR, seeded with the golden scripts and the
 # examples (scripts, loading) and with its regression inputs. Exits non-zero
 # on any finding; the failing input is left in BUILD_DIR/artifacts, its name
-# starting with the harness's (script-, host-, loading-).
+# starting with the harness's (script-, host-, loading-, format-). The
+# formatter's harness (fuzz_format.cpp) runs two fifths more, after them, on
+# the same seeds as loading, its regression inputs and its corpus
+# (fuzz/corpus/format, kept from longer runs).
 #   fuzz/run.sh SECONDS [BUILD_DIR] [JOBS]
 set -euo pipefail
 seconds=${1:-60}
@@ -47,4 +50,11 @@ failed=0
 fuzz script $(( seconds > 3 * share ? seconds - 3 * share : 1 )) "$build/corpus" "$root/fuzz/velk.dict" 4096 || failed=1
 fuzz host $(( 2 * share )) "$build/corpus-host" "$build/host.dict" 4096 || failed=1
 fuzz loading "$share" "$build/corpus-loading" "$build/loading.dict" 8192 || failed=1
+
+# The formatter, self-contained: its build, corpus and run.
+cmake --build "$build" -j "$(nproc)" --target velk_fuzz_format > /dev/null
+mkdir -p "$build/corpus-format"
+seed_scripts "$build/corpus-format"
+cp "$root"/fuzz/regressions/format/*.vlk "$root"/fuzz/corpus/format/*.vlk "$build/corpus-format/"
+fuzz format $(( 2 * share )) "$build/corpus-format" "$root/fuzz/velk.dict" 4096 || failed=1
 exit "$failed"

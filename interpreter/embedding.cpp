@@ -97,9 +97,12 @@ void check_name(std::string_view name, const char* entry) {
     if (!core::is_script_name(name)) throw std::invalid_argument(messages::unwritable_name(entry));
 }
 
-// The whole of the file at `path`; throws std::system_error when it cannot
-// be read.
-std::string read_whole_file(const std::string& path) {
+// The whole of the file at `path`, or its first `most_bytes` + 1 bytes when
+// it is longer: a run charges its text up front, so one past the memory
+// limit stops there with the out-of-memory line, and reading further would
+// only hold memory the run refuses (an endless file, /dev/zero, would hold
+// all there is). Throws std::system_error when it cannot be read.
+std::string read_file_within(const std::string& path, std::size_t most_bytes) {
     const auto fail = [&path](int error) {
         throw std::system_error(error ? error : EIO, std::generic_category(), messages::cannot_read_file(path));
     };
@@ -108,10 +111,10 @@ std::string read_whole_file(const std::string& path) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(file, std::fclose);
     std::string text;
     char chunk[1 << 16];
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+    while (text.size() <= most_bytes) {
+        const std::size_t got = std::fread(chunk, 1, std::min(sizeof chunk, most_bytes - text.size() + 1), file);
         text.append(chunk, got);
-        if (got < sizeof chunk) break;
+        if (got == 0) break;
     }
     if (std::ferror(file)) fail(errno);
     return text;
@@ -396,7 +399,8 @@ std::size_t interpreter::check(std::string_view source, std::string_view name, s
 
 run_result interpreter::run_file(const std::string& path) {
     const entry_claim claimed(*this, "run_file");
-    return run(read_whole_file(path), path);
+    const std::size_t limit = state_->memory_limit.load();
+    return run(read_file_within(path, limit ? limit : SIZE_MAX - 1), path);
 }
 
 run_result interpreter::call(const value& function, std::span<const value> arguments) {

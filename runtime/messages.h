@@ -155,6 +155,10 @@ inline constexpr std::string_view format_changes_meaning =
 inline std::string cannot_keep_history(std::string_view path, std::string_view reason) {
     return "velk: history not kept: cannot open " + std::string(path) + " (" + std::string(reason) + ")\n";
 }
+// A history file larger than it may be (BOUND is written as "64 MiB").
+inline std::string history_too_large(std::string_view path, std::string_view bound) {
+    return "velk: history not kept: " + std::string(path) + " is larger than " + std::string(bound) + "\n";
+}
 
 // A mistake on the command line (cli/command_line.cpp): one line on standard
 // error naming what was wrong, beside the usage line on standard output.

@@ -264,8 +264,9 @@ public:
     // std::logic_error when called from a host function during a run.
     std::size_t check(std::string_view source, std::string_view name = "<string>", std::uint32_t first_line = 1);
     // Reads the file at `path` whole and runs it as run() does, with the
-    // path as its name. Throws std::system_error when the file cannot be
-    // read, and runs nothing.
+    // path as its name; a file longer than the memory limit is read no
+    // further than it, and stops as a run out of memory. Throws
+    // std::system_error when the file cannot be read, and runs nothing.
     run_result run_file(const std::string& path);
 
     // Calls `function` (a script's function value, a host function, or a

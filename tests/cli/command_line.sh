@@ -2,7 +2,7 @@
 # The command line, end to end, for what a golden case cannot express: the
 # version, paths starting with "-", scripts run through their "#!" line,
 # standard output that cannot be written, a reader that leaves early,
-# Ctrl-C, and the limits, on loading a script too. Each row runs its command with bash in a scratch directory, with
+# Ctrl-C, and the limits, on loading a script and formatting one too. Each row runs its command with bash in a scratch directory, with
 # the velk under test first in PATH (SIGPIPE is ignored where a row asks, to
 # show that velk restores it), and compares the exit status, standard
 # output and standard error.
@@ -135,6 +135,7 @@ row interrupt ctrl_c_stops_the_run       130 ''  $'Fatal error: interrupted\n'  
 row interrupt ctrl_c_stops_the_check     130 ''  "$interrupted"   'ctrl_c_after 0.1 velk --check braces.vlk'
 row interrupt ctrl_c_while_loading       130 ''  "$interrupted"   'ctrl_c_after 0.1 velk silent.fifo'
 row interrupt ctrl_c_while_check_loads   130 ''  "$interrupted"   'ctrl_c_after 0.1 velk --check silent.fifo'
+row interrupt ctrl_c_while_format_reads  130 ''  "$interrupted"   'ctrl_c_after 0.1 velk --format -l silent.fifo'
 row interrupt ctrl_c_while_session_loads 130 ''  "$interrupted"   'ctrl_c_after 0.1 velk -i silent.fifo'
 row limits  copies_under_300_mb           1   $'start\n'                         "$oom"   'ulimit -v 300000; velk -e "$copies"'
 row limits  copies_under_700_mb           1   $'start\n'                         "$oom"   'ulimit -v 700000; velk -e "$copies"'
@@ -164,6 +165,13 @@ row limits  endless_stdin_default_limit   1   ''  "$oom"  'ulimit -v 2000000; ve
 row limits  endless_line_under_64m        1   ''  "$oom"  'ulimit -v 2000000; peak_under 131072 velk --memory-limit 64M -i < /dev/zero'
 row limits  endless_file_past_the_system  1   ''  "$oom"  'ulimit -v 300000; velk --memory-limit 0 /dev/zero'
 row limits  endless_line_past_the_system  1   ''  "$oom"  'ulimit -v 300000; velk --memory-limit 0 -i < /dev/zero'
+# The formatter reads as loading does: bounded by the default memory limit
+# (or the system's), with the same line; a file past it is not touched, and
+# -l and -w go on to the next file.
+row limits  format_endless_file           1   ''  "$oom"  'ulimit -v 2000000; velk --format /dev/zero'
+row limits  format_list_endless_stdin     1   ''  "$oom"  'ulimit -v 2000000; velk --format -l - < /dev/zero'
+row limits  format_endless_past_the_system 1  ''  "$oom"  'ulimit -v 300000; velk --format - < /dev/zero'
+row limits  format_sparse_file_past_bound 1   $'plain.vlk\n3221225472\n'  "$oom$oom"  'truncate -s 3G huge.vlk; printf "puts( 1 )" > plain.vlk; velk --format -l huge.vlk plain.vlk; s=$?; velk --format -w huge.vlk; stat -c %s huge.vlk; rm huge.vlk; exit $s'
 row limits  silent_fifo_past_time_limit   124 ''  $'Fatal error: time limit exceeded\n'  'timeout --preserve-status -s KILL 3 velk --time-limit 1 silent.fifo'
 row limits  slow_stdin_past_time_limit    124 ''  $'Fatal error: time limit exceeded\n'  '(while printf "1 "; do sleep 0.05; done) | timeout --preserve-status -s KILL 3 velk --time-limit 1 -'
 

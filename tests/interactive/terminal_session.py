@@ -13,11 +13,12 @@ Up, from the history file the first one saved (mode 0600, in
 $XDG_STATE_HOME/velk/history), and wait for Enter when its last line is
 erased; cut a history of 1,200 entries back to the newest 1,000
 (VELK_HISTORY naming the file); keep no history with VELK_HISTORY empty;
-and say why when the file cannot be made; then type characters past
-ASCII, Meta keys and bytes that are no character, in a UTF-8 locale and in
-the "C" locale, and recall them from the history. Without libedit, an arrow
-key and a function key are dropped from the line, bytes past 127 reach the
-script as they are, and no history file is made.
+and say why when the file cannot be made or is too large; then type
+characters past ASCII, Meta keys and bytes that are no character, in a
+UTF-8 locale and in the "C" locale, and recall them from the history.
+Without libedit, an arrow key and a function key are dropped from the
+line, bytes past 127 reach the script as they are, and no history file
+is made.
 
     terminal_session.py VELK [--line-editing]
 
@@ -474,6 +475,20 @@ for session_locale in ([UTF8] if have_utf8 else []) + ["C"]:
         s.send(b"\r")
         s.expect(rb"\r\ncaf\xc3\xa9\r\n1\r\n" + PROMPT, "the recalled e acute run")
         s.end()
+
+# A history file of 3 GB (sparse) is not read: one line says so at once,
+# and the session goes on without touching it.
+huge = os.path.join(scratch, "huge_history")
+with open(huge, "w") as file:
+    file.truncate(3 << 30)
+s = Session({"VELK_HISTORY": huge})
+s.expect(rb"velk: history not kept: " + re.escape(huge.encode()) + rb" is larger than 64 MiB\r\n" + PROMPT,
+         "the line about the huge history, then a prompt")
+s.send(b"puts(9)\r")
+s.expect(rb"\r\n9\r\n1\r\n" + PROMPT, "a line after it")
+s.end()
+if os.path.getsize(huge) != 3 << 30:
+    s.fail("the huge history file was changed")
 
 shutil.rmtree(scratch, ignore_errors=True)
 print("terminal session: every step matched")

@@ -322,6 +322,15 @@ TEST_F(HostCallTest, RunFileRunsAFileUnderItsPath) {
     }
 }
 
+// An endless file is read no further than the memory limit.
+TEST_F(HostCallTest, RunFileOfAFileLongerThanTheMemoryLimitStopsAsOutOfMemory) {
+    vm.set_memory_limit(std::size_t{1} << 20);
+    const velk::run_result result = vm.run_file("/dev/zero");
+    EXPECT_EQ(result.stopped, velk::stop_reason::out_of_memory);
+    EXPECT_EQ(output.str(), "");
+    EXPECT_EQ(diagnostics.str(), "Fatal error: out of memory\n");
+}
+
 TEST_F(HostCallTest, NamesNoScriptCanWriteAreRefused) {
     const auto host = [](std::span<const velk::value>) { return velk::value(1); };
     for (const char* name : {"", "f2", "my_func", "two words", "caf\xc3\xa9", "x\n"}) {

@@ -234,6 +234,32 @@ TEST_F(HistoryFileTest, AHugeFileCostsOnlyTheEntriesKept) {
     EXPECT_EQ(read(place.path), cut_back + "last\n");
 }
 
+// A file past the bound (sparse: it costs no disk) is neither read nor
+// touched, and the session keeps no history; one at the bound is read.
+TEST_F(HistoryFileTest, AFileLargerThanTheBoundIsNotReadNorTouched) {
+    const velk::history_place place{directory + "/history", false};
+    for (const std::size_t size : {velk::history_file_limit + 1, std::size_t{3} << 30}) {
+        std::ofstream(place.path) << "puts(1)\n";
+        ASSERT_EQ(::truncate(place.path.c_str(), static_cast<off_t>(size)), 0);
+        {
+            velk::history_file file(place);
+            EXPECT_FALSE(file.is_open());
+            EXPECT_TRUE(file.too_large());
+            EXPECT_TRUE(file.entries().empty());
+            file.add("a");
+        }
+        struct stat status {};
+        ASSERT_EQ(::stat(place.path.c_str(), &status), 0);
+        EXPECT_EQ(static_cast<std::size_t>(status.st_size), size);
+    }
+    std::string at_the_bound(velk::history_file_limit - 5, ' ');
+    at_the_bound += "\nlast";
+    std::ofstream(place.path) << at_the_bound;
+    const velk::history_file file(place);
+    EXPECT_TRUE(file.is_open());
+    EXPECT_EQ(file.entries(), std::vector<std::string>{"last"});
+}
+
 TEST_F(HistoryFileTest, ALinkIsCutBackThroughAndStaysALink) {
     const std::string target = directory + "/kept";
     std::ofstream(target) << "a\nb\nc\nd\n";
