@@ -162,6 +162,9 @@ BAD_INPUT = [
     ('an object without a method', server.frame({'jsonrpc': '2.0', 'id': 7}), -32600),
     ('an id that is an object', server.frame({'jsonrpc': '2.0', 'id': {}, 'method': 'shutdown'}), -32600),
     ('an unknown method', server.frame({'jsonrpc': '2.0', 'id': 8, 'method': 'velk/nothing'}), -32601),
+    ('a method that is a number', server.frame({'jsonrpc': '2.0', 'id': 13, 'method': 5}), -32600),
+    ('a cancellation whose method is a number', server.frame({'jsonrpc': '2.0', 'method': 5, 'params': {'id': 1}}),
+     -32600),
     ('a hover of a document not open', server.frame(
         {'jsonrpc': '2.0', 'id': 9, 'method': 'textDocument/hover',
          'params': {'textDocument': {'uri': 'file:///none.vlk'}, 'position': {'line': 0, 'character': 0}}}), -32602),
@@ -202,6 +205,50 @@ def test_bad_input():
     log = s.stderr.decode()
     for line in ('a header without a valid Content-Length', 'not JSON', 'no open document file:///none.vlk'):
         check(line in log, 'the log names the bad input: %r in %r' % (line, log))
+
+
+def nested(levels, inner=b'0'):
+    return b'[' * levels + inner + b']' * levels
+
+
+# Bodies nesting arrays and objects around the bound of 512 levels, the
+# response each must get (its error code and id, or None for none), and
+# whether the document it opens must then be there.
+NESTING = [
+    ('300,000 arrays in the parameters, the id first',
+     b'{"jsonrpc": "2.0", "id": 21, "method": "textDocument/hover", "params": ' + nested(300000) + b'}', -32600, 21),
+    ('the id after 300,000 arrays',
+     b'{"jsonrpc": "2.0", "method": "textDocument/hover", "params": ' + nested(300000) + b', "id": "x"}', -32600, 'x'),
+    ('an id that is 300,000 arrays', b'{"jsonrpc": "2.0", "method": "shutdown", "id": ' + nested(300000) + b'}',
+     -32600, None),
+    ('300,000 arrays, never closed', b'{"jsonrpc": "2.0", "id": 22, "params": ' + b'[' * 300000, -32600, 22),
+    ('a notification of 300,000 arrays',
+     b'{"jsonrpc": "2.0", "method": "textDocument/didSave", "params": ' + nested(300000) + b'}', None, None),
+    ('513 levels', b'{"jsonrpc": "2.0", "id": 23, "method": "textDocument/hover", "params": ' + nested(512) + b'}',
+     -32600, 23),
+    ('512 levels are read',
+     b'{"jsonrpc": "2.0", "id": 24, "method": "textDocument/hover", "params": ' + nested(511) + b'}', -32602, 24),
+    ('a cancellation of an id of 500 arrays',
+     b'{"jsonrpc": "2.0", "method": "$/cancelRequest", "params": {"id": ' + nested(500) + b'}}', None, None),
+    ('brackets in strings do not count',
+     b'{"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": {"textDocument": {"uri": "file:///b.vlk", '
+     b'"text": "\\\\\\"' + b'[' * 300000 + b'\\\\"}}}', None, 'file:///b.vlk'),
+]
+
+
+def test_deep_messages():
+    s = server()
+    for what, body, code, id in NESTING:
+        s.write(s.frame(body))
+        if code is not None:
+            response = s.take(lambda m: 'method' not in m, 10)
+            check(error_code(response) == code and response.get('id') == id,
+                  '%s: error %s for id %s, got %s' % (what, code, id, response))
+        alive = s.request('textDocument/documentSymbol', {'textDocument': {'uri': 'file:///b.vlk'}})
+        check(alive is not None, '%s: the server still answers' % what)
+    check(alive and 'result' in alive, 'the document whose text holds brackets was opened: %s' % alive)
+    check(s.finish() == 0, 'deep messages: a clean shutdown after them')
+    check(b'more than 512 levels deep' in s.stderr, 'the log names the deep message')
 
 
 def test_framing():
@@ -453,7 +500,7 @@ def test_random_messages():
               'random messages, round %d: status %s, log %s' % (round_, status, s.stderr[-3000:]))
 
 
-for test in (test_lifecycle, test_definitions, test_random_messages, test_bad_input, test_framing, test_cancellation, test_diagnostics_and_encodings,
+for test in (test_lifecycle, test_definitions, test_random_messages, test_bad_input, test_deep_messages, test_framing, test_cancellation, test_diagnostics_and_encodings,
              test_run_setting_and_value, test_run_backtraces, test_interrupted_run, test_large_document):
     print('--', test.__name__, flush=True)
     test()
