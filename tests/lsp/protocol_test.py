@@ -185,6 +185,7 @@ BAD_INPUT = [
         {'jsonrpc': '2.0', 'method': 'textDocument/didClose', 'params': {'textDocument': {'uri': 'file:///x'}}}), None),
     ('a header without Content-Length', b'Content-Type: application/json\r\n\r\n', None),
     ('a Content-Length that is not a number', b'Content-Length: twelve\r\n\r\n', None),
+    ('100 KB without a blank line', b'x' * 100000 + b'\r\n', None),
     ('a cancellation of nothing', server.frame(
         {'jsonrpc': '2.0', 'method': '$/cancelRequest', 'params': {'id': 12345}}), None),
 ]
@@ -203,7 +204,8 @@ def test_bad_input():
         check(alive is not None and 'result' in alive, '%s: the server still answers (got %s)' % (what, alive))
     check(s.finish() == 0, 'bad input: a clean shutdown after it')
     log = s.stderr.decode()
-    for line in ('a header without a valid Content-Length', 'not JSON', 'no open document file:///none.vlk'):
+    for line in ('a header without a valid Content-Length', 'not JSON', 'no open document file:///none.vlk',
+                 'a header without its blank line'):
         check(line in log, 'the log names the bad input: %r in %r' % (line, log))
 
 
@@ -270,6 +272,29 @@ def test_framing():
     s.proc.stdin.close()
     check(s.wait() == 1, 'an oversized message, then the end of the input: status 1')
     check(b'more than the' in s.stderr, 'the oversized message is logged')
+
+
+def test_endless_input():
+    """Input that is always ready: the server reads it in batches of a
+    bounded size, and stops after a megabyte of input without a message."""
+    import tempfile
+    # A sanitizer's quarantine of freed memory would count as the server's.
+    env = dict(os.environ, ASAN_OPTIONS=os.environ.get('ASAN_OPTIONS', '') + ':quarantine_size_mb=8')
+    with tempfile.TemporaryFile() as messages:
+        messages.write(server.frame({'jsonrpc': '2.0', 'method': '$/nothing'}) * 400000)
+        messages.seek(0)
+        for what, source, log in (('zeros', open('/dev/zero', 'rb'), b'bytes without a message'),
+                                  ('400,000 notifications in a file', messages, b'')):
+            proc = subprocess.Popen([VELK, '--lsp'], stdin=source, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE, env=env)
+            deadline = threading.Timer(30, proc.kill)
+            deadline.start()
+            stderr = proc.stderr.read()
+            _, status, usage = os.wait4(proc.pid, 0)
+            deadline.cancel()
+            check(os.waitstatus_to_exitcode(status) == 1 and log in stderr,
+                  '%s: the server stops with status 1 (%s): %r' % (what, status, stderr[-300:]))
+            check(usage.ru_maxrss < 100 * 1024, '%s: read in %d KB' % (what, usage.ru_maxrss))
 
 
 def test_cancellation():
@@ -500,7 +525,7 @@ def test_random_messages():
               'random messages, round %d: status %s, log %s' % (round_, status, s.stderr[-3000:]))
 
 
-for test in (test_lifecycle, test_definitions, test_random_messages, test_bad_input, test_deep_messages, test_framing, test_cancellation, test_diagnostics_and_encodings,
+for test in (test_lifecycle, test_definitions, test_random_messages, test_bad_input, test_deep_messages, test_framing, test_endless_input, test_cancellation, test_diagnostics_and_encodings,
              test_run_setting_and_value, test_run_backtraces, test_interrupted_run, test_large_document):
     print('--', test.__name__, flush=True)
     test()
