@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -49,6 +50,25 @@ const json& member(const json& object, const char* name) {
     if (!object.is_object()) throw bad_params{std::string("no object around \"") + name + "\""};
     const auto found = object.find(name);
     return found == object.end() ? none : *found;
+}
+
+// The protocol's integer and uinteger members, refused when they are
+// numbers of another kind or out of range: nlohmann converts those with
+// undefined behaviour.
+long long integer_member(const json& object, const char* name, long long otherwise) {
+    const json& value = member(object, name);
+    if (value.is_null()) return otherwise;
+    const bool fits = value.is_number_unsigned()
+                          ? value.get<std::uint64_t>() <= std::uint64_t{std::numeric_limits<long long>::max()}
+                          : value.is_number_integer();
+    if (!fits) throw bad_params{std::string(name) + " must be an integer"};
+    return value.get<long long>();
+}
+std::uint32_t uinteger_member(const json& object, const char* name) {
+    const json& value = member(object, name);
+    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())
+        throw bad_params{std::string(name) + " must be an unsigned integer of 32 bits"};
+    return value.get<std::uint32_t>();
 }
 
 class server {
@@ -232,7 +252,7 @@ private:
             const json& item = params.at("textDocument");
             const std::string uri = item.at("uri");
             auto [it, fresh] = documents_.insert_or_assign(
-                uri, document(item.at("text").get<std::string>(), item.value("version", 0LL)));
+                uri, document(item.at("text").get<std::string>(), integer_member(item, "version", 0)));
             (void)fresh;
             check(uri, it->second);
             return;
@@ -246,7 +266,10 @@ private:
             // Full sync: the last change holds the whole text.
             const json& last = changes.back();
             if (last.contains("range")) throw bad_params{"a change of a range; this server takes whole texts"};
-            const long long version = params.at("textDocument").value("version", found->second.version() + 1);
+            const long long before = found->second.version();
+            const long long version =
+                integer_member(params.at("textDocument"), "version",
+                               before == std::numeric_limits<long long>::max() ? before : before + 1);
             found->second = document(last.at("text").get<std::string>(), version);
             check(uri, found->second);
             return;
@@ -338,8 +361,7 @@ private:
     std::pair<document&, std::size_t> place_of(const json& params) {
         document& doc = open_document(params);
         const json& position = params.at("position");
-        const protocol_position at{position.at("line").get<std::uint32_t>(),
-                                   position.at("character").get<std::uint32_t>()};
+        const protocol_position at{uinteger_member(position, "line"), uinteger_member(position, "character")};
         return {doc, doc.lines().offset_of(at, encoding_)};
     }
 

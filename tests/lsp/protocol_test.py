@@ -176,6 +176,15 @@ BAD_INPUT = [
     ('a position of the wrong type', server.frame(
         {'jsonrpc': '2.0', 'id': 12, 'method': 'textDocument/completion',
          'params': {'textDocument': {'uri': 'file:///t.vlk'}, 'position': {'line': 'one', 'character': 0}}}), -32602),
+    ('a line past 32 bits', server.frame(
+        {'jsonrpc': '2.0', 'id': 14, 'method': 'textDocument/hover',
+         'params': {'textDocument': {'uri': 'file:///t.vlk'}, 'position': {'line': 2 ** 32, 'character': 0}}}), -32602),
+    ('a line of 1e20', server.frame(
+        {'jsonrpc': '2.0', 'id': 15, 'method': 'textDocument/hover',
+         'params': {'textDocument': {'uri': 'file:///t.vlk'}, 'position': {'line': 1e20, 'character': 0}}}), -32602),
+    ('a version of 1e30', server.frame(
+        {'jsonrpc': '2.0', 'method': 'textDocument/didOpen',
+         'params': {'textDocument': {'uri': 'file:///v.vlk', 'version': 1e30, 'text': ''}}}), None),
     ('an unknown notification', server.frame({'jsonrpc': '2.0', 'method': 'velk/nothing', 'params': {}}), None),
     ('a change of a document not open', server.frame(
         {'jsonrpc': '2.0', 'method': 'textDocument/didChange',
@@ -205,7 +214,7 @@ def test_bad_input():
     check(s.finish() == 0, 'bad input: a clean shutdown after it')
     log = s.stderr.decode()
     for line in ('a header without a valid Content-Length', 'not JSON', 'no open document file:///none.vlk',
-                 'a header without its blank line'):
+                 'a header without its blank line', 'version must be an integer'):
         check(line in log, 'the log names the bad input: %r in %r' % (line, log))
 
 
