@@ -37,10 +37,11 @@ bool nests_within(std::string_view text, std::size_t limit) {
 }
 
 // Reads a body through nlohmann's parser (which keeps its own stack, not
-// the native one) building nothing, to find the "id" of the top level.
+// the native one) building nothing, to find the "id" of the top level (into
+// `id`, which it does not own, so that destroying it throws nothing).
 class id_finder final : public nlohmann::json_sax<json> {
 public:
-    json id;
+    explicit id_finder(json& id) : id_(id) {}
     bool has_id = false;
     bool has_method = false;
 
@@ -57,8 +58,8 @@ public:
     bool end_array() override { return close(); }
     bool key(string_t& name) override {
         awaiting_id_ = depth_ == 1 && name == "id";
-        if (depth_ == 1 && name == "id") has_id = true;
-        if (depth_ == 1 && name == "method") has_method = true;
+        has_id = has_id || awaiting_id_;
+        has_method = has_method || (depth_ == 1 && name == "method");
         return true;
     }
     bool parse_error(std::size_t /*unused*/, const std::string& /*unused*/,
@@ -68,12 +69,12 @@ public:
 
 private:
     bool scalar(json value) {
-        if (awaiting_id_) id = std::move(value);
+        if (awaiting_id_) id_ = std::move(value);
         awaiting_id_ = false;
         return true;
     }
     bool open() {
-        if (awaiting_id_) id = nullptr;  // an id that is an array or object is no id
+        if (awaiting_id_) id_ = nullptr;  // an id that is an array or object is no id
         awaiting_id_ = false;
         ++depth_;
         return true;
@@ -83,6 +84,7 @@ private:
         return true;
     }
 
+    json& id_;
     std::size_t depth_ = 0;
     bool awaiting_id_ = false;
 };
@@ -93,9 +95,10 @@ message_body read_message_body(std::string_view body) {
     message_body read;
     if (!nests_within(body, deepest_message_nesting)) {
         read.what = message_body::kind::too_deep;
-        id_finder finder;
+        json id;
+        id_finder finder(id);
         const bool whole = json::sax_parse(body, &finder);
-        if (finder.id.is_number_integer() || finder.id.is_string()) read.id = std::move(finder.id);
+        if (id.is_number_integer() || id.is_string()) read.id = std::move(id);
         read.notification = whole && finder.has_method && !finder.has_id;
         return read;
     }
