@@ -302,10 +302,10 @@ private:
             return false;
         };
         bool clangd_style = false;
-        const json& general = capabilities.is_object() ? member(capabilities, "general") : capabilities;
+        const json& general = member(capabilities, "general");
         if (general.is_object() && offers_utf8(member(general, "positionEncodings")))
             encoding_ = position_encoding::utf8;
-        else if (capabilities.is_object() && offers_utf8(member(capabilities, "offsetEncoding"))) {
+        else if (offers_utf8(member(capabilities, "offsetEncoding"))) {
             encoding_ = position_encoding::utf8;
             clangd_style = true;
         }

@@ -134,6 +134,7 @@ def test_lifecycle():
     s = server(init=False)
     check(error_code(s.request('textDocument/hover', {})) == -32002, 'a request before initialize: ServerNotInitialized')
     check(error_code(s.request('initialize', [])) == -32602, 'initialize with parameters of the wrong shape')
+    check(error_code(s.request('initialize', {'capabilities': 5})) == -32602, 'initialize with capabilities not an object')
     check(error_code(s.request('textDocument/hover', {})) == -32002, 'a failed initialize initializes nothing')
     result = s.request('initialize', {'capabilities': {}})['result']
     check(result['capabilities']['positionEncoding'] == 'utf-16', 'UTF-16 unless the client offers UTF-8')
