@@ -6,10 +6,12 @@
 # a corpus of its own in BUILD_DIR, seeded with the golden scripts and the
 # examples (scripts, loading) and with its regression inputs. Exits non-zero
 # on any finding; the failing input is left in BUILD_DIR/artifacts, its name
-# starting with the harness's (script-, host-, loading-, format-). The
+# starting with the harness's (script-, host-, loading-, format-, lsp-). The
 # formatter's harness (fuzz_format.cpp) runs two fifths more, after them, on
 # the same seeds as loading, its regression inputs and its corpus
-# (fuzz/corpus/format, kept from longer runs).
+# (fuzz/corpus/format, kept from longer runs); where the fuzz build has the
+# language server, its input (fuzz_lsp.cpp) two fifths more, from its
+# sessions and regression inputs.
 #   fuzz/run.sh SECONDS [BUILD_DIR] [JOBS]
 set -euo pipefail
 seconds=${1:-60}
@@ -38,12 +40,12 @@ cd "$build"
 # Deep recursions allocate at every level; short allocation stacks keep
 # AddressSanitizer's bookkeeping from dominating the run.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=4:detect_leaks=1}
-# fuzz NAME SECONDS CORPUS DICTIONARY MAX_LEN
+# fuzz NAME SECONDS CORPUS DICTIONARY MAX_LEN [MORE_FLAGS...]
 fuzz() {
     echo "== velk_fuzz_$1, $2 s"
     "$build/velk_fuzz_$1" -max_total_time="$2" -timeout=25 -report_slow_units=25 -rss_limit_mb=4096 -max_len="$5" \
         -dict="$4" -artifact_prefix="$artifacts/$1-" -jobs="$jobs" -workers="$jobs" \
-        -print_final_stats=1 "$3" 2>&1 | tail -n 25
+        -print_final_stats=1 "${@:6}" "$3" 2>&1 | tail -n 25
 }
 share=$(( seconds >= 5 ? seconds / 5 : 1 ))
 failed=0
@@ -57,4 +59,13 @@ mkdir -p "$build/corpus-format"
 seed_scripts "$build/corpus-format"
 cp "$root"/fuzz/regressions/format/*.vlk "$root"/fuzz/corpus/format/*.vlk "$build/corpus-format/"
 fuzz format $(( 2 * share )) "$build/corpus-format" "$root/fuzz/velk.dict" 4096 || failed=1
+
+# The language server, where the fuzz build has it.
+if [ -x "$build/velk_fuzz_lsp" ]; then
+    mkdir -p "$build/corpus-lsp"
+    cp "$root"/fuzz/regressions/lsp/* "$build/corpus-lsp/"
+    cat "$root/fuzz/velk.dict" "$root/fuzz/lsp.dict" > "$build/lsp.dict"
+    # The server's log lines (its standard error) would drown the fuzzer's.
+    fuzz lsp $(( 2 * share )) "$build/corpus-lsp" "$build/lsp.dict" 16384 -close_fd_mask=2 || failed=1
+fi
 exit "$failed"

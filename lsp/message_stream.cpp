@@ -14,6 +14,14 @@ namespace {
 constexpr std::string_view header_end = "\r\n\r\n";
 // A header block longer than this without its blank line is not one.
 constexpr std::size_t longest_header = 8192;
+// Input without a message for this long (unframed bytes, headers without a
+// length) is not a client's: the reader stops there, as at the end of the
+// input, rather than dropping it forever (an endless stream of zeros).
+constexpr std::size_t longest_unframed = std::size_t{1} << 20;
+// A batch takes no more input once it holds this many items or bytes of
+// bodies; the rest waits for the next batch.
+constexpr std::size_t batch_items = 1024;
+constexpr std::size_t batch_bytes = std::size_t{16} << 20;
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -68,13 +76,33 @@ bool message_reader::fill() {
     }
 }
 
+bool message_reader::full(const std::vector<frame>& batch) const {
+    return batch.size() >= batch_items || batch_bytes_ >= batch_bytes;
+}
+
+void message_reader::drop_unframed(std::size_t bytes, std::string why, std::vector<frame>& into) {
+    // Only the first error of a stretch without a message is reported, so
+    // that garbage makes one line, not one for each read.
+    if (unframed_ == 0) into.push_back({{}, std::move(why)});
+    unframed_ += bytes;
+    if (unframed_ > longest_unframed) {
+        into.push_back({{},
+                        "more than " + std::to_string(longest_unframed) +
+                            " bytes without a message; the input is not framed as the protocol's, the server stops"});
+        at_end_ = true;
+    }
+}
+
 void message_reader::take_complete(std::vector<frame>& into) {
     std::size_t start = 0;
     for (;;) {
-        if (discard_left_ > 0) break;  // everything left belongs to the dropped body
+        // Everything left belongs to the dropped body, or nothing more is
+        // read.
+        if (discard_left_ > 0 || at_end_ || full(into)) break;
         if (in_body_) {
             if (buffer_.size() - start < body_wanted_) break;
             into.push_back({buffer_.substr(start, body_wanted_), {}});
+            batch_bytes_ += body_wanted_;
             start += body_wanted_;
             in_body_ = false;
             continue;
@@ -82,19 +110,28 @@ void message_reader::take_complete(std::vector<frame>& into) {
         const std::size_t end = buffer_.find(header_end, start);
         if (end == std::string::npos) {
             if (buffer_.size() - start > longest_header) {
-                into.push_back(
-                    {{},
-                     "a header without its blank line; " + std::to_string(buffer_.size() - start) + " bytes dropped"});
-                start = buffer_.size();
+                // Load-bearing: the bytes kept ("\r", "\r\n", "\r\n\r")
+                // could begin the blank line that ends the garbage, so the
+                // reader finds the next header even when a read splits
+                // that line.
+                const std::string_view garbage = std::string_view(buffer_).substr(start);
+                std::size_t kept = header_end.size() - 1;
+                while (kept > 0 && !garbage.ends_with(header_end.substr(0, kept))) --kept;
+                const std::size_t dropped = garbage.size() - kept;
+                drop_unframed(dropped,
+                              "a header without its blank line; the input up to the next blank line is dropped", into);
+                start += dropped;
             }
             break;
         }
         const std::optional<std::size_t> length = content_length(std::string_view(buffer_).substr(start, end - start));
+        const std::size_t header_size = end + header_end.size() - start;
         start = end + header_end.size();
         if (!length) {
-            into.push_back({{}, "a header without a valid Content-Length; it was dropped"});
+            drop_unframed(header_size, "a header without a valid Content-Length; it was dropped", into);
             continue;
         }
+        unframed_ = 0;
         if (*length > largest_body_) {
             into.push_back({{},
                             "a message of " + std::to_string(*length) + " bytes, more than the " +
@@ -112,6 +149,7 @@ void message_reader::take_complete(std::vector<frame>& into) {
 
 std::optional<std::vector<frame>> message_reader::read_batch() {
     std::vector<frame> batch;
+    batch_bytes_ = 0;
     take_complete(batch);
     while (batch.empty()) {
         if (at_end_ || !fill()) {
@@ -121,9 +159,10 @@ std::optional<std::vector<frame>> message_reader::read_batch() {
         take_complete(batch);
     }
     // Whatever else has already arrived joins the batch (a cancellation
-    // right behind its request).
+    // right behind its request), up to the batch's bound: input that is
+    // always ready (a file, a device) must not make one endless batch.
     pollfd ready{fd_, POLLIN, 0};
-    while (!at_end_ && ::poll(&ready, 1, 0) > 0) {
+    while (!at_end_ && !full(batch) && ::poll(&ready, 1, 0) > 0) {
         if (!fill()) at_end_ = true;
         take_complete(batch);
     }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -14,6 +15,7 @@
 #include "lsp/documents.h"
 #include "lsp/format_edits.h"
 #include "lsp/language_features.h"
+#include "lsp/message_json.h"
 #include "lsp/message_stream.h"
 #include "lsp/published_diagnostics.h"
 
@@ -40,6 +42,35 @@ struct bad_params {
     std::string why;
 };
 
+// The member `name` of `object`, or null when it has none; `object` must be
+// an object (as for nlohmann's value()). A reference: a request's JSON is
+// never copied, as copying recurses once a level.
+const json& member(const json& object, const char* name) {
+    static const json none;
+    if (!object.is_object()) throw bad_params{std::string("no object around \"") + name + "\""};
+    const auto found = object.find(name);
+    return found == object.end() ? none : *found;
+}
+
+// The protocol's integer and uinteger members, refused when they are
+// numbers of another kind or out of range: nlohmann converts those with
+// undefined behaviour.
+long long integer_member(const json& object, const char* name, long long otherwise) {
+    const json& value = member(object, name);
+    if (value.is_null()) return otherwise;
+    const bool fits = value.is_number_unsigned()
+                          ? value.get<std::uint64_t>() <= std::uint64_t{std::numeric_limits<long long>::max()}
+                          : value.is_number_integer();
+    if (!fits) throw bad_params{std::string(name) + " must be an integer"};
+    return value.get<long long>();
+}
+std::uint32_t uinteger_member(const json& object, const char* name) {
+    const json& value = member(object, name);
+    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())
+        throw bad_params{std::string(name) + " must be an unsigned integer of 32 bits"};
+    return value.get<std::uint32_t>();
+}
+
 class server {
 public:
     server(int input, int output, const server_settings& settings)
@@ -56,16 +87,12 @@ public:
                     log_error("malformed framing: " + item.framing_error);
                     continue;
                 }
-                json message = json::parse(item.body, nullptr, false);
-                if (message.is_discarded()) {
-                    log_error("a message that is not JSON (" + std::to_string(item.body.size()) + " bytes)");
-                    respond_error(nullptr, parse_error, "velk: the message is not JSON");
-                    continue;
+                try {
+                    take_message(std::move(item.body), messages, cancelled);
+                } catch (const std::exception& e) {  // bad_alloc, in practice
+                    log_error(std::string("reading a message failed: ") + e.what());
+                    respond_error(nullptr, internal_error, std::string("velk: ") + e.what());
                 }
-                if (message.is_object() && message.value("method", "") == "$/cancelRequest" &&
-                    message.contains("params") && message["params"].is_object() && message["params"].contains("id"))
-                    cancelled.insert(message["params"]["id"].dump());
-                messages.push_back(std::move(message));
             }
             for (const json& message : messages) {
                 handle(message, cancelled);
@@ -76,6 +103,30 @@ public:
     }
 
 private:
+    // Parses a message's body into `messages`, noting a cancellation in
+    // `cancelled`; a body that is not JSON, or nests too deeply, is
+    // answered here.
+    void take_message(std::string body, std::vector<json>& messages, std::set<std::string>& cancelled) {
+        message_body read = read_message_body(body);
+        const std::size_t size = body.size();
+        std::string().swap(body);  // the JSON holds it now
+        if (read.what == message_body::kind::not_json) {
+            log_error("a message that is not JSON (" + std::to_string(size) + " bytes)");
+            respond_error(nullptr, parse_error, "velk: the message is not JSON");
+            return;
+        }
+        if (read.what == message_body::kind::too_deep) {
+            const std::string levels = std::to_string(deepest_message_nesting);
+            log_error("a message nesting arrays and objects more than " + levels + " levels deep (" +
+                      std::to_string(size) + " bytes); it was dropped");
+            if (!read.notification)
+                respond_error(read.id, invalid_request, "velk: a message may nest at most " + levels + " levels");
+            return;
+        }
+        if (std::optional<std::string> id = cancelled_id(read.message)) cancelled.insert(std::move(*id));
+        messages.push_back(std::move(read.message));
+    }
+
     void send(const json& message) { writer_.send(message.dump(-1, ' ', false, json::error_handler_t::replace)); }
     void respond(const json& id, json result) { send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}); }
     void respond_error(const json& id, int code, const std::string& text) {
@@ -111,7 +162,9 @@ private:
             return;
         }
         const json id = is_request ? message["id"] : json(nullptr);
-        const json params = message.contains("params") ? message["params"] : json::object();
+        static const json no_params = json::object();
+        const auto given = message.find("params");
+        const json& params = given == message.end() ? no_params : *given;
         if (method == "exit") {
             exit_status_ = shut_down_ ? 0 : 1;
             return;
@@ -154,6 +207,19 @@ private:
 
     static bool valid_id(const json& id) { return id.is_number_integer() || id.is_string(); }
 
+    // The id a $/cancelRequest names (as the key of the cancelled set), when
+    // the message is one. Any member may be of any type.
+    static std::optional<std::string> cancelled_id(const json& message) {
+        if (!message.is_object()) return std::nullopt;
+        const auto method = message.find("method");
+        if (method == message.end() || *method != "$/cancelRequest") return std::nullopt;
+        const auto params = message.find("params");
+        if (params == message.end() || !params->is_object()) return std::nullopt;
+        const auto id = params->find("id");
+        if (id == params->end() || !valid_id(*id)) return std::nullopt;
+        return id->dump();
+    }
+
     void answer(const json& id, const std::string& method, const json& params) {
         if (method == "initialize") return respond(id, initialize(params));
         if (method == "shutdown") {
@@ -186,7 +252,7 @@ private:
             const json& item = params.at("textDocument");
             const std::string uri = item.at("uri");
             auto [it, fresh] = documents_.insert_or_assign(
-                uri, document(item.at("text").get<std::string>(), item.value("version", 0LL)));
+                uri, document(item.at("text").get<std::string>(), integer_member(item, "version", 0)));
             (void)fresh;
             check(uri, it->second);
             return;
@@ -200,7 +266,10 @@ private:
             // Full sync: the last change holds the whole text.
             const json& last = changes.back();
             if (last.contains("range")) throw bad_params{"a change of a range; this server takes whole texts"};
-            const long long version = params.at("textDocument").value("version", found->second.version() + 1);
+            const long long before = found->second.version();
+            const long long version =
+                integer_member(params.at("textDocument"), "version",
+                               before == std::numeric_limits<long long>::max() ? before : before + 1);
             found->second = document(last.at("text").get<std::string>(), version);
             check(uri, found->second);
             return;
@@ -214,7 +283,7 @@ private:
         }
         if (method == "textDocument/didSave") return;
         if (method == "workspace/didChangeConfiguration") {
-            const json& settings = params.value("settings", json::object());
+            const json& settings = member(params, "settings");
             if (settings.is_object() && settings.contains("velk") && take_run_settings(settings["velk"]))
                 for (auto& [uri, doc] : documents_) check(uri, doc);
             return;
@@ -223,7 +292,9 @@ private:
     }
 
     json initialize(const json& params) {
-        const json& capabilities = params.value("capabilities", json::object());
+        static const json no_capabilities = json::object();
+        const json& given = member(params, "capabilities");
+        const json& capabilities = given.is_null() ? no_capabilities : given;
         auto offers_utf8 = [](const json& list) {
             if (!list.is_array()) return false;
             for (const json& name : list)
@@ -231,15 +302,14 @@ private:
             return false;
         };
         bool clangd_style = false;
-        if (capabilities.contains("general") && capabilities["general"].is_object() &&
-            offers_utf8(capabilities["general"].value("positionEncodings", json::array())))
+        const json& general = member(capabilities, "general");
+        if (general.is_object() && offers_utf8(member(general, "positionEncodings")))
             encoding_ = position_encoding::utf8;
-        else if (offers_utf8(capabilities.value("offsetEncoding", json::array()))) {
+        else if (offers_utf8(member(capabilities, "offsetEncoding"))) {
             encoding_ = position_encoding::utf8;
             clangd_style = true;
         }
-        const json& options = params.value("initializationOptions", json::object());
-        take_run_settings(options);
+        take_run_settings(member(params, "initializationOptions"));
         const std::string encoding_name = encoding_ == position_encoding::utf8 ? "utf-8" : "utf-16";
         json result = {{"capabilities",
                         {{"positionEncoding", encoding_name},
@@ -291,8 +361,7 @@ private:
     std::pair<document&, std::size_t> place_of(const json& params) {
         document& doc = open_document(params);
         const json& position = params.at("position");
-        const protocol_position at{position.at("line").get<std::uint32_t>(),
-                                   position.at("character").get<std::uint32_t>()};
+        const protocol_position at{uinteger_member(position, "line"), uinteger_member(position, "character")};
         return {doc, doc.lines().offset_of(at, encoding_)};
     }
 

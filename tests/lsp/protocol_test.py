@@ -134,6 +134,7 @@ def test_lifecycle():
     s = server(init=False)
     check(error_code(s.request('textDocument/hover', {})) == -32002, 'a request before initialize: ServerNotInitialized')
     check(error_code(s.request('initialize', [])) == -32602, 'initialize with parameters of the wrong shape')
+    check(error_code(s.request('initialize', {'capabilities': 5})) == -32602, 'initialize with capabilities not an object')
     check(error_code(s.request('textDocument/hover', {})) == -32002, 'a failed initialize initializes nothing')
     result = s.request('initialize', {'capabilities': {}})['result']
     check(result['capabilities']['positionEncoding'] == 'utf-16', 'UTF-16 unless the client offers UTF-8')
@@ -162,6 +163,9 @@ BAD_INPUT = [
     ('an object without a method', server.frame({'jsonrpc': '2.0', 'id': 7}), -32600),
     ('an id that is an object', server.frame({'jsonrpc': '2.0', 'id': {}, 'method': 'shutdown'}), -32600),
     ('an unknown method', server.frame({'jsonrpc': '2.0', 'id': 8, 'method': 'velk/nothing'}), -32601),
+    ('a method that is a number', server.frame({'jsonrpc': '2.0', 'id': 13, 'method': 5}), -32600),
+    ('a cancellation whose method is a number', server.frame({'jsonrpc': '2.0', 'method': 5, 'params': {'id': 1}}),
+     -32600),
     ('a hover of a document not open', server.frame(
         {'jsonrpc': '2.0', 'id': 9, 'method': 'textDocument/hover',
          'params': {'textDocument': {'uri': 'file:///none.vlk'}, 'position': {'line': 0, 'character': 0}}}), -32602),
@@ -173,6 +177,15 @@ BAD_INPUT = [
     ('a position of the wrong type', server.frame(
         {'jsonrpc': '2.0', 'id': 12, 'method': 'textDocument/completion',
          'params': {'textDocument': {'uri': 'file:///t.vlk'}, 'position': {'line': 'one', 'character': 0}}}), -32602),
+    ('a line past 32 bits', server.frame(
+        {'jsonrpc': '2.0', 'id': 14, 'method': 'textDocument/hover',
+         'params': {'textDocument': {'uri': 'file:///t.vlk'}, 'position': {'line': 2 ** 32, 'character': 0}}}), -32602),
+    ('a line of 1e20', server.frame(
+        {'jsonrpc': '2.0', 'id': 15, 'method': 'textDocument/hover',
+         'params': {'textDocument': {'uri': 'file:///t.vlk'}, 'position': {'line': 1e20, 'character': 0}}}), -32602),
+    ('a version of 1e30', server.frame(
+        {'jsonrpc': '2.0', 'method': 'textDocument/didOpen',
+         'params': {'textDocument': {'uri': 'file:///v.vlk', 'version': 1e30, 'text': ''}}}), None),
     ('an unknown notification', server.frame({'jsonrpc': '2.0', 'method': 'velk/nothing', 'params': {}}), None),
     ('a change of a document not open', server.frame(
         {'jsonrpc': '2.0', 'method': 'textDocument/didChange',
@@ -182,6 +195,7 @@ BAD_INPUT = [
         {'jsonrpc': '2.0', 'method': 'textDocument/didClose', 'params': {'textDocument': {'uri': 'file:///x'}}}), None),
     ('a header without Content-Length', b'Content-Type: application/json\r\n\r\n', None),
     ('a Content-Length that is not a number', b'Content-Length: twelve\r\n\r\n', None),
+    ('100 KB without a blank line', b'x' * 100000 + b'\r\n', None),
     ('a cancellation of nothing', server.frame(
         {'jsonrpc': '2.0', 'method': '$/cancelRequest', 'params': {'id': 12345}}), None),
 ]
@@ -200,8 +214,53 @@ def test_bad_input():
         check(alive is not None and 'result' in alive, '%s: the server still answers (got %s)' % (what, alive))
     check(s.finish() == 0, 'bad input: a clean shutdown after it')
     log = s.stderr.decode()
-    for line in ('a header without a valid Content-Length', 'not JSON', 'no open document file:///none.vlk'):
+    for line in ('a header without a valid Content-Length', 'not JSON', 'no open document file:///none.vlk',
+                 'a header without its blank line', 'version must be an integer'):
         check(line in log, 'the log names the bad input: %r in %r' % (line, log))
+
+
+def nested(levels, inner=b'0'):
+    return b'[' * levels + inner + b']' * levels
+
+
+# Bodies nesting arrays and objects around the bound of 512 levels, the
+# response each must get (its error code and id, or None for none), and
+# whether the document it opens must then be there.
+NESTING = [
+    ('300,000 arrays in the parameters, the id first',
+     b'{"jsonrpc": "2.0", "id": 21, "method": "textDocument/hover", "params": ' + nested(300000) + b'}', -32600, 21),
+    ('the id after 300,000 arrays',
+     b'{"jsonrpc": "2.0", "method": "textDocument/hover", "params": ' + nested(300000) + b', "id": "x"}', -32600, 'x'),
+    ('an id that is 300,000 arrays', b'{"jsonrpc": "2.0", "method": "shutdown", "id": ' + nested(300000) + b'}',
+     -32600, None),
+    ('300,000 arrays, never closed', b'{"jsonrpc": "2.0", "id": 22, "params": ' + b'[' * 300000, -32600, 22),
+    ('a notification of 300,000 arrays',
+     b'{"jsonrpc": "2.0", "method": "textDocument/didSave", "params": ' + nested(300000) + b'}', None, None),
+    ('513 levels', b'{"jsonrpc": "2.0", "id": 23, "method": "textDocument/hover", "params": ' + nested(512) + b'}',
+     -32600, 23),
+    ('512 levels are read',
+     b'{"jsonrpc": "2.0", "id": 24, "method": "textDocument/hover", "params": ' + nested(511) + b'}', -32602, 24),
+    ('a cancellation of an id of 500 arrays',
+     b'{"jsonrpc": "2.0", "method": "$/cancelRequest", "params": {"id": ' + nested(500) + b'}}', None, None),
+    ('brackets in strings do not count',
+     b'{"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": {"textDocument": {"uri": "file:///b.vlk", '
+     b'"text": "\\\\\\"' + b'[' * 300000 + b'\\\\"}}}', None, 'file:///b.vlk'),
+]
+
+
+def test_deep_messages():
+    s = server()
+    for what, body, code, id in NESTING:
+        s.write(s.frame(body))
+        if code is not None:
+            response = s.take(lambda m: 'method' not in m, 10)
+            check(error_code(response) == code and response.get('id') == id,
+                  '%s: error %s for id %s, got %s' % (what, code, id, response))
+        alive = s.request('textDocument/documentSymbol', {'textDocument': {'uri': 'file:///b.vlk'}})
+        check(alive is not None, '%s: the server still answers' % what)
+    check(alive and 'result' in alive, 'the document whose text holds brackets was opened: %s' % alive)
+    check(s.finish() == 0, 'deep messages: a clean shutdown after them')
+    check(b'more than 512 levels deep' in s.stderr, 'the log names the deep message')
 
 
 def test_framing():
@@ -223,6 +282,29 @@ def test_framing():
     s.proc.stdin.close()
     check(s.wait() == 1, 'an oversized message, then the end of the input: status 1')
     check(b'more than the' in s.stderr, 'the oversized message is logged')
+
+
+def test_endless_input():
+    """Input that is always ready: the server reads it in batches of a
+    bounded size, and stops after a megabyte of input without a message."""
+    import tempfile
+    # A sanitizer's quarantine of freed memory would count as the server's.
+    env = dict(os.environ, ASAN_OPTIONS=os.environ.get('ASAN_OPTIONS', '') + ':quarantine_size_mb=8')
+    with tempfile.TemporaryFile() as messages:
+        messages.write(server.frame({'jsonrpc': '2.0', 'method': '$/nothing'}) * 400000)
+        messages.seek(0)
+        for what, source, log in (('zeros', open('/dev/zero', 'rb'), b'bytes without a message'),
+                                  ('400,000 notifications in a file', messages, b'')):
+            proc = subprocess.Popen([VELK, '--lsp'], stdin=source, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE, env=env)
+            deadline = threading.Timer(30, proc.kill)
+            deadline.start()
+            stderr = proc.stderr.read()
+            _, status, usage = os.wait4(proc.pid, 0)
+            deadline.cancel()
+            check(os.waitstatus_to_exitcode(status) == 1 and log in stderr,
+                  '%s: the server stops with status 1 (%s): %r' % (what, status, stderr[-300:]))
+            check(usage.ru_maxrss < 100 * 1024, '%s: read in %d KB' % (what, usage.ru_maxrss))
 
 
 def test_cancellation():
@@ -453,7 +535,7 @@ def test_random_messages():
               'random messages, round %d: status %s, log %s' % (round_, status, s.stderr[-3000:]))
 
 
-for test in (test_lifecycle, test_definitions, test_random_messages, test_bad_input, test_framing, test_cancellation, test_diagnostics_and_encodings,
+for test in (test_lifecycle, test_definitions, test_random_messages, test_bad_input, test_deep_messages, test_framing, test_endless_input, test_cancellation, test_diagnostics_and_encodings,
              test_run_setting_and_value, test_run_backtraces, test_interrupted_run, test_large_document):
     print('--', test.__name__, flush=True)
     test()
