@@ -20,6 +20,7 @@
 #include "interpreter/console.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/value_access.h"
+#include "nodes/closure.h"
 #include "nodes/value_text.h"
 #include "parser/names.h"
 #include "runtime/large_stack.h"
@@ -328,6 +329,9 @@ stop_reason interpreter::run_guarded(std::string_view source, std::exception_ptr
                 } catch (...) {
                     thrown = std::current_exception();
                 }
+                // Under the run's budget, which the memory given back is
+                // credited to.
+                core::delete_deferred_functions();
                 stack_guard::state.observer = observer;
                 if (stack_guard::tripped() && stopped == stop_reason::none)
                     stopped = tripped_reason(self.out_of_time.load(), self.interrupt_requested.load());

@@ -77,4 +77,9 @@ inline value clone_value(const value& original, scope_link& scope) {
     return original.is_function() ? copy_function(*original.as_function(), scope) : original.share();
 }
 
+// Deletes the function values a stopping run let go of on this thread and
+// whose deletion waits (nodes/closure.cpp, destroy_function), the outermost
+// first. Called when a run ends, before its limits are lifted.
+void delete_deferred_functions() noexcept;
+
 }  // namespace velk::core
