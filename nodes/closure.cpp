@@ -235,10 +235,11 @@ void destroy_function(closure* function) noexcept {
     // innermost first, and each deletion hangs what hangs from the value one
     // level further out: the helpers the last levels bound in an outer
     // table would move once a level. Deleted after the run, outermost first,
-    // each value has only the next level's to rehang. Nothing of the run
-    // looks at them meanwhile (a stopping run binds and calls nothing), and
-    // deleting them in any order hangs everything where its nearest living
-    // scope is, so what is left is the same.
+    // each value has only the next level's to rehang. Until then each stays
+    // whole where it hangs; the stopping run binds and calls nothing, and
+    // what it still looks up starts in scopes older than the values it lets
+    // go of. Deleting them in any order hangs everything from its nearest
+    // living scope, so what is left is the same.
     if (stack_guard::tripped() && !lists->draining_functions && has_hanging(*function)) {
         try {
             lists->deferred_functions.push_back(function);
