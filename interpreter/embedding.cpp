@@ -317,6 +317,7 @@ stop_reason interpreter::run_guarded(std::string_view source, std::exception_ptr
                 self.running_limit.store(&stack_guard::limit_of_this_thread());
                 if (self.interrupt_requested.load()) stack_guard::stop(stack_guard::limit_of_this_thread());
                 node_pool::budget memory(memory_limit ? memory_limit : SIZE_MAX);
+                const core::deletions_after_stop deletions;
                 // The backtrace of a stop is taken when the guard trips,
                 // before the run unwinds.
                 stack_guard::trip_observer* const observer = stack_guard::state.observer;
@@ -329,9 +330,6 @@ stop_reason interpreter::run_guarded(std::string_view source, std::exception_ptr
                 } catch (...) {
                     thrown = std::current_exception();
                 }
-                // Under the run's budget, which the memory given back is
-                // credited to.
-                core::delete_deferred_functions();
                 stack_guard::state.observer = observer;
                 if (stack_guard::tripped() && stopped == stop_reason::none)
                     stopped = tripped_reason(self.out_of_time.load(), self.interrupt_requested.load());

@@ -240,7 +240,7 @@ void destroy_function(closure* function) noexcept {
     // what it still looks up starts in scopes older than the values it lets
     // go of. Deleting them in any order hangs everything from its nearest
     // living scope, so what is left is the same.
-    if (stack_guard::tripped() && !lists->draining_functions && has_hanging(*function)) {
+    if (lists->deferring_functions && stack_guard::tripped() && !lists->draining_functions && has_hanging(*function)) {
         try {
             lists->deferred_functions.push_back(function);
             return;
@@ -253,7 +253,14 @@ void destroy_function(closure* function) noexcept {
 
 }  // namespace
 
-void delete_deferred_functions() noexcept {
+deletions_after_stop::deletions_after_stop() noexcept {
+    if (work_lists* lists = work_lists::of_this_thread()) {
+        previous_ = lists->deferring_functions;
+        lists->deferring_functions = true;
+    }
+}
+
+deletions_after_stop::~deletions_after_stop() {
     work_lists* lists = work_lists::of_this_thread();
     if (!lists) return;
     node_pool::vector<closure*>& deferred = lists->deferred_functions;
@@ -263,6 +270,7 @@ void delete_deferred_functions() noexcept {
         destroy_now(next, *lists);
     }
     node_pool::vector<closure*>().swap(deferred);  // a deep run's list is long
+    lists->deferring_functions = previous_;
 }
 
 void value::destroy(value_word word) noexcept {

@@ -3,7 +3,6 @@
 
 #include <new>
 
-#include "nodes/closure.h"
 #include "runtime/thread_exit.h"
 
 namespace velk::core {
@@ -12,10 +11,6 @@ namespace {
 thread_local constinit work_lists* current = nullptr;
 
 void free_lists(void* lists) {
-    // A run's end deletes them (interpreter::run_guarded); a thread that
-    // ends with some left (a stopped run driven without it) deletes them
-    // here.
-    delete_deferred_functions();
     delete static_cast<work_lists*>(lists);
     current = nullptr;
 }

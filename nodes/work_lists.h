@@ -31,8 +31,10 @@ struct work_lists {
     node_pool::vector<closure*> dead_functions;
     bool draining_functions = false;
     // Function values whose deletion waits for the end of a run that is
-    // stopping (defer_deletion, nodes/closure.h), the outermost last.
+    // stopping (deletions_after_stop, nodes/closure.h), the outermost last,
+    // and whether a run that defers them is on this thread.
     node_pool::vector<closure*> deferred_functions;
+    bool deferring_functions = false;
     // unit_exit's walk: one entry a function value met, each charged far more.
     std::vector<closure*> visited;
     node_pool::vector<function_copy> copies;  // copy_function's copies in progress
