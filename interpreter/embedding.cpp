@@ -20,6 +20,7 @@
 #include "interpreter/console.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/value_access.h"
+#include "nodes/closure.h"
 #include "nodes/value_text.h"
 #include "parser/names.h"
 #include "runtime/large_stack.h"
@@ -319,6 +320,7 @@ stop_reason interpreter::run_guarded(std::string_view source, std::exception_ptr
                 self.running_limit.store(&stack_guard::limit_of_this_thread());
                 if (self.interrupt_requested.load()) stack_guard::stop(stack_guard::limit_of_this_thread());
                 node_pool::budget memory(memory_limit ? memory_limit : SIZE_MAX);
+                const core::deletions_after_stop deletions;
                 // The backtrace of a stop is taken when the guard trips,
                 // before the run unwinds.
                 stack_guard::trip_observer* const observer = stack_guard::state.observer;

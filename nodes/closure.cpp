@@ -7,6 +7,7 @@
 
 #include "nodes/lookup.h"
 #include "nodes/work_lists.h"
+#include "runtime/stack_guard.h"
 
 namespace velk::core {
 
@@ -180,6 +181,38 @@ void delete_one(closure* function) noexcept {
     delete function;
 }
 
+// Deletes `function` and every function value only its tables hold.
+void destroy_now(closure* function, work_lists& lists) noexcept {
+    node_pool::vector<closure*>& pending = lists.dead_functions;
+    if (lists.draining_functions) {
+        // When memory is too short for the work list to grow, the function
+        // is deleted at once, recursively.
+        try {
+            pending.push_back(function);
+        } catch (const std::bad_alloc&) {
+            delete_one(function);
+        }
+        return;
+    }
+    lists.draining_functions = true;
+    for (closure* next = function;;) {
+        delete_one(next);
+        if (pending.empty()) break;
+        next = pending.back();
+        pending.pop_back();
+    }
+    lists.draining_functions = false;
+}
+
+// Whether a scope hangs from a block of `function`.
+bool has_hanging(const closure& function) {
+    if (function.top.first_hanging) return true;
+    if (!function.nested) return false;
+    for (std::uint32_t i = 0; i + 1 < function.top.code->unit_size; ++i)
+        if (function.nested[i] && function.nested[i]->first_hanging) return true;
+    return false;
+}
+
 void destroy_function(closure* function) noexcept {
     // A function without tables holds no other function value, so deleting
     // it deletes no other: it needs no work list. (Deleted at once rather
@@ -197,28 +230,48 @@ void destroy_function(closure* function) noexcept {
         delete_one(function);
         return;
     }
-    node_pool::vector<closure*>& pending = lists->dead_functions;
-    if (lists->draining_functions) {
-        // When memory is too short for the work list to grow, the function
-        // is deleted at once, recursively.
+    // Load-bearing (a stopping run unwinds in time linear in what it
+    // holds): while a run stops, its levels let go of their function values
+    // innermost first, and each deletion hangs what hangs from the value one
+    // level further out: the helpers the last levels bound in an outer
+    // table would move once a level. Deleted after the run, outermost first,
+    // each value has only the next level's to rehang. Until then each stays
+    // whole where it hangs; the stopping run binds and calls nothing, and
+    // what it still looks up starts in scopes older than the values it lets
+    // go of. Deleting them in any order hangs everything from its nearest
+    // living scope, so what is left is the same.
+    if (lists->deferring_functions && stack_guard::tripped() && !lists->draining_functions && has_hanging(*function)) {
         try {
-            pending.push_back(function);
+            lists->deferred_functions.push_back(function);
+            return;
         } catch (const std::bad_alloc&) {
-            delete_one(function);
+            // Deleted at once.
         }
-        return;
     }
-    lists->draining_functions = true;
-    for (closure* next = function;;) {
-        delete_one(next);
-        if (pending.empty()) break;
-        next = pending.back();
-        pending.pop_back();
-    }
-    lists->draining_functions = false;
+    destroy_now(function, *lists);
 }
 
 }  // namespace
+
+deletions_after_stop::deletions_after_stop() noexcept {
+    if (work_lists* lists = work_lists::of_this_thread()) {
+        previous_ = lists->deferring_functions;
+        lists->deferring_functions = true;
+    }
+}
+
+deletions_after_stop::~deletions_after_stop() {
+    work_lists* lists = work_lists::of_this_thread();
+    if (!lists) return;
+    node_pool::vector<closure*>& deferred = lists->deferred_functions;
+    while (!deferred.empty()) {
+        closure* next = deferred.back();
+        deferred.pop_back();
+        destroy_now(next, *lists);
+    }
+    node_pool::vector<closure*>().swap(deferred);  // a deep run's list is long
+    lists->deferring_functions = previous_;
+}
 
 void value::destroy(value_word word) noexcept {
     if ((word & tag_mask) == tag_node)

@@ -77,4 +77,20 @@ inline value clone_value(const value& original, scope_link& scope) {
     return original.is_function() ? copy_function(*original.as_function(), scope) : original.share();
 }
 
+// For the lifetime of this object, a run on the calling thread that is
+// stopping (its guard tripped) lets its function values from which
+// something hangs wait to be deleted (nodes/closure.cpp, destroy_function);
+// they are deleted when it ends, the outermost first. Made around a run,
+// under its budget, which the memory given back is credited to.
+class deletions_after_stop {
+public:
+    deletions_after_stop() noexcept;
+    ~deletions_after_stop();
+    deletions_after_stop(const deletions_after_stop&) = delete;
+    deletions_after_stop& operator=(const deletions_after_stop&) = delete;
+
+private:
+    bool previous_ = false;
+};
+
 }  // namespace velk::core

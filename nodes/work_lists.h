@@ -30,6 +30,11 @@ struct work_lists {
     bool draining_nodes = false;
     node_pool::vector<closure*> dead_functions;
     bool draining_functions = false;
+    // Function values whose deletion waits for the end of a run that is
+    // stopping (deletions_after_stop, nodes/closure.h), the outermost last,
+    // and whether a run that defers them is on this thread.
+    node_pool::vector<closure*> deferred_functions;
+    bool deferring_functions = false;
     // unit_exit's walk: one entry a function value met, each charged far more.
     std::vector<closure*> visited;
     node_pool::vector<function_copy> copies;  // copy_function's copies in progress

@@ -99,15 +99,17 @@ shape helper_binding_a_function_each_level   "$overflow"  'f = [p]{ wa = [ ]{ qa
 # bytes a name) is all a level keeps, so a gigabyte takes 134 million
 # bindings whatever the number a level, each making a function value and
 # deleting the one it replaces; and as the run unwinds, the last levels'
-# functions are hung one level further out at every level. With many names
-# a level these miss the processor's caches: 200 and more a level do not
-# yet stop within the 5 s (about 5, 6 and 12 s of processor time on a
-# loaded machine), and their rows hold them to what they take today.
+# functions would be hung one level further out at every level, were the
+# levels' copies deleted innermost first (they are deleted after the run,
+# outermost first). The rows of 200 and more a level take 4.3 to 4.7 s of
+# processor time on a quiet machine, but up to 5.8 s when other work
+# shares the machine's caches: their rows allow 7 s until a binding costs
+# less.
 shape ten_definitions_a_level                "$overflow"  "f = [n]{ $(definitions 10) f(n) 1 } f(1)"
 shape definitions_30_a_level                 "$oom"       "f = [p]{ $(definitions 30) p(p) } f(f)"
-shape definitions_200_a_level                "$oom"       "f = [p]{ $(definitions 200) p(p) } f(f)"   8
-shape definitions_1000_a_level               "$oom"       "f = [p]{ $(definitions 1000) p(p) } f(f)"  10
-shape definitions_5000_a_level               "$oom"       "f = [p]{ $(definitions 5000) p(p) } f(f)"  20
+shape definitions_200_a_level                "$oom"       "f = [p]{ $(definitions 200) p(p) } f(f)"   7
+shape definitions_1000_a_level               "$oom"       "f = [p]{ $(definitions 1000) p(p) } f(f)"  7
+shape definitions_5000_a_level               "$oom"       "f = [p]{ $(definitions 5000) p(p) } f(f)"  7
 # A call of a built-in with a thousand arguments waiting at every level.
 shape many_arguments_a_level                 "$oom"       "f = [n]{ puts($(ones 1000) f(n)) } f(1)"
 

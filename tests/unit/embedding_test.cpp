@@ -71,6 +71,21 @@ TEST_F(EmbeddingTest, StackOverflowStopsTheRunAndTheInterpreterStaysUsable) {
     EXPECT_EQ(next.value_text, "42");
 }
 
+// A stopped run deletes its levels' function values after it unwinds,
+// outermost first: what hangs from them, here the helper each level binds
+// in the script's table, is hung where it would have been had they gone as
+// the levels unwound, and still finds its names.
+TEST_F(EmbeddingTest, AHelperBoundByTheLevelsOfAStoppedRunStaysUsable) {
+    interpreter.set_stack_reserve(std::size_t{64} << 20);
+    for (const velk::stop_reason reason : {velk::stop_reason::stack_overflow, velk::stop_reason::out_of_memory}) {
+        interpreter.set_memory_limit(reason == velk::stop_reason::out_of_memory ? 4 << 20 : 0);
+        interpreter.run("k = 5 h = 0 f = [p]{ h = [q]{ mathadd(q, k) } p(p) }");
+        EXPECT_EQ(interpreter.run("f(f)").stopped, reason);
+        EXPECT_EQ(interpreter.run("h(1)").value_text, "6");
+        EXPECT_EQ(interpreter.run("k = 10 h(1)").value_text, "11");
+    }
+}
+
 TEST_F(EmbeddingTest, LocationsPlaceEachLineAndCountIt) {
     interpreter.set_locations(true);
     velk::run_result result = interpreter.run("puts(\"a\")\n  missing\n mathadd(\"x\") $", "t.vlk", 10);
