@@ -333,10 +333,8 @@ value* search_outward(scope_link* at, symbol name, const name_site* cache, root_
             // The cache serves the first block met that can bind the name.
             fill_cache = false;
             closure& owner = *block->owner;
-            for (const candidate* at = &first; at->exists(); at = &owner.top.code->next_candidate(*at)) {
-                block_instance* instance = owner.find_instance(at->block);
-                if (instance && instance->slots[at->slot]) return &instance->slots[at->slot];
-            }
+            // (A copy makes no instance of a block that held nothing.)
+            if (value* slot = nearest_filled<false>(owner, first)) return slot;
             // Then the frame of the newest call of the function, if one
             // runs, and the function's home.
             const int parameter = owner.is_function ? owner.function_definition().frame_slot_of(name) : -1;
@@ -356,10 +354,109 @@ value* search_outward(scope_link* at, symbol name, const name_site* cache, root_
     return nullptr;
 }
 
+namespace {
+
+// The slot of `at` in `owner` if it holds a value (a copy makes no instance
+// of a block that held nothing).
+value* filled_slot(closure& owner, const candidate& at) {
+    block_instance* instance = owner.find_instance(at.block);
+    return instance && instance->slots[at.slot] ? &instance->slots[at.slot] : nullptr;
+}
+
+#if VELK_CHECKED
+// The memo's answer from `from` recomputed by testing every candidate.
+void check_memo(const value* found, closure& owner, const candidate& from) {
+    const token_body& unit = *owner.top.code;
+    const value* plain = nullptr;
+    std::size_t steps = 0;
+    for (const candidate* at = &unit.next_candidate(from); at->exists() && !plain;
+         at = &unit.next_candidate(*at)) {
+        if (++steps == plain_rule_reach) return;
+        plain = filled_slot(owner, *at);
+    }
+    if (plain == found) return;
+    std::fprintf(stderr, "velk: checked build: the memo of a chain of candidates gives slot %p, the plain walk %p\n",
+                 static_cast<const void*>(found), static_cast<const void*>(plain));
+    std::fflush(stderr);
+    std::abort();
+}
+#endif
+
+}  // namespace
+
+value* nearest_filled_by_memo(closure& owner, const candidate& from) {
+    const token_body& unit = *owner.top.code;
+    if (!owner.nested) {
+        // Not met (a chain this long starts in a nested block, which has run
+        // or has no candidates of its own to walk), but harmless: walk on.
+        for (const candidate* at = &unit.next_candidate(from); at->exists(); at = &unit.next_candidate(*at))
+            if (value* slot = filled_slot(owner, *at)) return slot;
+        return nullptr;
+    }
+    chain_memo* made = owner.chains();
+    chain_memo& memo = made ? *made : owner.make_chains();
+    // First the answer, then the same path again to write it at every link
+    // walked (so that the next walk from any of them is one step); the path
+    // is walked twice rather than kept, so that a lookup needs no memory but
+    // the memo's. `last` is the link at which the first walk stopped.
+    candidate answer;
+    std::uint32_t outermost = candidate::none;
+    std::uint32_t last = from.link;
+    for (const candidate* at = &from;;) {
+#ifdef VELK_FUZZING
+        if (stack_guard::trip_if_exhausted()) return nullptr;
+#endif
+        last = at->link;
+        if (const chain_memo::entry* known = memo.find(at->link); known && memo.valid(*known)) {
+            answer = known->nearest;
+            outermost = known->outermost;
+            break;
+        }
+        const candidate& next = unit.next_candidate(*at);
+        if (!next.exists()) {
+            outermost = at->link;
+            break;
+        }
+        if (filled_slot(owner, next)) {
+            answer = next;
+            break;
+        }
+        at = &next;
+    }
+    std::uint32_t stamp = 0;
+    if (!answer.exists()) {
+        // The first memo of a chain's end starts its count of fills.
+        stamp = memo.insert(outermost).fills;
+    }
+    for (const candidate* at = &from;; at = &unit.next_candidate(*at)) {
+        chain_memo::entry& entry = memo.insert(at->link);
+        if (!answer.exists()) {
+            // Only the start of the walk can have been written before with
+            // this stamp: whether a walk from inward passed over it stays.
+            entry.passed_over = at != &from || (!entry.nearest.exists() && entry.stamp == stamp && entry.passed_over);
+            entry.outermost = outermost;
+            entry.stamp = stamp;
+        }
+        entry.nearest = answer;
+        if (at->link == last) break;
+    }
+    value* found = answer.exists() ? filled_slot(owner, answer) : nullptr;
+    // An answer that is a candidate holds a value for as long as the
+    // function value lives (nodes/lookup_cache.h, chain_memo).
+    VELK_ASSERT(!answer.exists() || found);
+#if VELK_CHECKED
+    if (!stack_guard::tripped()) check_memo(found, owner, from);
+#endif
+    return found;
+}
+
 void bind_variable(block_instance& scope, const name_site& site, value copy, root_scope& root) {
     value* nearest = find_binding(scope, site, root);
     // The old value is deleted only once the new one is in place: it may own
     // the very scopes this assignment runs in.
+    // Load-bearing (nodes/lookup_cache.h, chain_memo): a slot that holds a
+    // value is given a value, never emptied.
+    VELK_ASSERT(copy);
     if (nearest && *nearest) {
         *nearest = std::move(copy);
     } else {
@@ -371,6 +468,10 @@ void bind_variable(block_instance& scope, const name_site& site, value copy, roo
         // clone): nothing hangs from it yet.
         VELK_ASSERT(!fresh || (!fresh->first_hanging && !copy.as_function()->nested));
         if (may_be_skipped(scope, fresh)) note_slot_filled();
+        // Load-bearing (event 3): memos of the chain that pass over the slot
+        // end here now. The site's first candidate is its own slot.
+        VELK_ASSERT(site.first_candidate.block == scope.code->unit_index && site.first_candidate.slot == site.own_slot);
+        if (chain_memo* memo = scope.owner->chains()) memo->note_filled(site.first_candidate.link);
         scope.slots[site.own_slot] = std::move(copy);
     }
 }
