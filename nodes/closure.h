@@ -63,6 +63,10 @@ struct closure : counted {
     // bytes or less a closure stays among the general allocator's fastest
     // sizes, which the pool's fresh memory comes from.
     const bool is_function;
+    // Whether a skip over empty copies has passed over a block of this
+    // function value (nodes/lookup.cpp, may_be_skipped). In the room after
+    // is_function.
+    bool skipped_over = false;
     node_ptr code;  // the definition, or the script's block
     block_instance top;
     block_instance** nested = nullptr;  // unit_size - 1 entries and chains() once a nested block has run

@@ -91,7 +91,9 @@ scope_link* skip_by_cache(closure& function, scope_link* home) {
 #ifdef VELK_FUZZING
         if (stack_guard::trip_if_exhausted()) return nullptr;
 #endif
-        const closure& owner = *block->owner;
+        closure& owner = *block->owner;
+        // Load-bearing (may_be_skipped): a skip may now depend on its slots.
+        owner.skipped_over = true;
         if (owner.lookups.skip_epoch == epoch) {
             end = owner.lookups.skip;
             break;
@@ -228,8 +230,13 @@ bool hangs_besides(const scope_link& scope, const scope_link* fresh) {
 // then keeps its caches, and its lookups stay as cheap at any depth as at
 // the first.
 bool may_be_skipped(const block_instance& block, const scope_link* fresh) {
-    if (hangs_besides(block, fresh)) return true;
     const closure& owner = *block.owner;
+    // Load-bearing: a skip looks only at the slots of function values it
+    // has passed over, and no cached skip depends on the others' (a fill in
+    // each of N nested blocks asked each time of all N blocks whether
+    // something hung from them).
+    if (!owner.skipped_over) return false;
+    if (hangs_besides(block, fresh)) return true;
     if (!owner.nested) return false;
     const std::uint32_t count = owner.top.code->unit_size - 1;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -428,12 +435,22 @@ value* nearest_filled_by_memo(closure& owner, const candidate& from) {
         // The first memo of a chain's end starts its count of fills.
         stamp = memo.insert(outermost).fills;
     }
-    for (const candidate* at = &from;; at = &unit.next_candidate(*at)) {
+    const candidate* previous = nullptr;
+    for (const candidate* at = &from;; previous = at, at = &unit.next_candidate(*at)) {
         chain_memo::entry& entry = memo.insert(at->link);
         if (!answer.exists()) {
-            // Only the start of the walk can have been written before with
-            // this stamp: whether a walk from inward passed over it stays.
-            entry.passed_over = at != &from || (!entry.nearest.exists() && entry.stamp == stamp && entry.passed_over);
+            // The walks that passed over the link with this stamp, and this
+            // one if it did (all but its start).
+            if (entry.nearest.exists() || entry.stamp != stamp) {
+                entry.inward = {};
+                entry.several_inward = false;
+            }
+            if (previous) {
+                if (!entry.inward.exists() && !entry.several_inward)
+                    entry.inward = *previous;
+                else if (entry.inward.exists() && entry.inward.link != previous->link)
+                    entry.several_inward = true;
+            }
             entry.outermost = outermost;
             entry.stamp = stamp;
         }
@@ -449,6 +466,23 @@ value* nearest_filled_by_memo(closure& owner, const candidate& from) {
 #endif
     return found;
 }
+
+namespace {
+
+// Event 3 of nodes/lookup_cache.h: the slot numbered `link` of `owner`,
+// whose memo is `memo`, is being filled.
+void note_chain_filled(closure& owner, chain_memo& memo, std::uint32_t link) {
+    const chain_memo::entry* filled = memo.find(link);
+    if (!filled || filled->nearest.exists() || (!filled->inward.exists() && !filled->several_inward)) return;
+    chain_memo::entry* outermost = memo.find(filled->outermost);
+    if (!outermost || outermost->fills != filled->stamp) return;
+    // Load-bearing: walks that all came from a slot filled since pass over
+    // it in no memo still in use (nodes/lookup_cache.h, chain_memo).
+    if (!filled->several_inward && filled_slot(owner, filled->inward)) return;
+    ++outermost->fills;
+}
+
+}  // namespace
 
 void bind_variable(block_instance& scope, const name_site& site, value copy, root_scope& root) {
     value* nearest = find_binding(scope, site, root);
@@ -471,7 +505,7 @@ void bind_variable(block_instance& scope, const name_site& site, value copy, roo
         // Load-bearing (event 3): memos of the chain that pass over the slot
         // end here now. The site's first candidate is its own slot.
         VELK_ASSERT(site.first_candidate.block == scope.code->unit_index && site.first_candidate.slot == site.own_slot);
-        if (chain_memo* memo = scope.owner->chains()) memo->note_filled(site.first_candidate.link);
+        if (chain_memo* memo = scope.owner->chains()) note_chain_filled(*scope.owner, *memo, site.first_candidate.link);
         scope.slots[site.own_slot] = std::move(copy);
     }
 }

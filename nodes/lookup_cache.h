@@ -74,9 +74,8 @@ struct candidate {
 //      caches.
 //   3. an empty slot of a block is filled while a memo of its function's
 //      chains of candidates says that the chain outward from a link below
-//      it is empty (chain_memo::note_filled, from bind_variable): the count
-//      of that chain's fills moves, and with it every such memo of the
-//      chain.
+//      it is empty (note_chain_filled, from bind_variable): the count of
+//      that chain's fills moves, and with it every such memo of the chain.
 // Why nothing else matters (calls, copies, slots emptied or replaced) is
 // written at the caches below and in docs/internals.md.
 inline std::atomic<std::uint64_t> lookup_epoch{1};
@@ -110,14 +109,17 @@ inline void note_slot_filled() { lookup_epoch.fetch_add(1, std::memory_order_rel
 //     is filled, and a slot is filled only when every candidate outward
 //     from it is empty: so every such answer of the chain is stamped with
 //     the count of its fills (kept at the chain's outermost link), and a
-//     fill moves the count (event 3) when a memo made since it last moved
-//     passes over the slot filled. Every memo of none made since then was
-//     made by a walk that wrote the same stamp at every link outward from
-//     its start, marked passed over; a slot whose stamp is older, or that
-//     was only a walk's start, is passed over by no memo still in use, and
-//     its fill moves nothing: N nested blocks each
-//     assigning `x` after their inner block fill their slots from the
-//     innermost out, and the count does not move at each level.
+//     fill moves the count (event 3, note_chain_filled in nodes/lookup.cpp)
+//     only when a memo still in use can pass over the slot filled. Every
+//     memo of none made since the count last moved was made by a walk that
+//     wrote the same stamp at every link outward from its start, with the
+//     link it came from; so a slot whose stamp is older, or that was only a
+//     walk's start, is passed over by no memo in use, and neither is one
+//     all of whose walks came from a slot that holds a value by now (that
+//     slot was filled after them, and its fill moved the count if a memo
+//     in use passed over it). N nested blocks each assigning `x` after
+//     their inner block fill their slots from the innermost out, and the
+//     count does not move at each level.
 struct chain_memo {
     // How many candidates a lookup tests one by one before it asks the memo.
     static constexpr unsigned direct_steps = 8;
@@ -128,7 +130,12 @@ struct chain_memo {
         std::uint32_t stamp = 0;                     // an answer of none: the chain's count of fills when made
         std::uint32_t fills = 0;                     // at a chain's outermost link: the count of the chain's fills
         candidate nearest;                           // the answer; none: every candidate outward is empty
-        bool passed_over = false;  // an answer of none: a walk from a link inward wrote it with this stamp
+        // An answer of none: the link just inward of this one on the path of
+        // the walks that passed over it with this stamp, if they all came
+        // the same way (several_inward otherwise); none if no walk passed
+        // over it (it was only a walk's start).
+        candidate inward;
+        bool several_inward = false;
     };
 
     entry* find(std::uint32_t link) {
@@ -161,13 +168,6 @@ struct chain_memo {
         return outermost && outermost->fills == at.stamp;
     }
 
-    // Event 3 of the list above: the slot numbered `link` is being filled.
-    void note_filled(std::uint32_t link) {
-        const entry* filled = find(link);
-        if (!filled || filled->nearest.exists()) return;
-        entry* outermost = find(filled->outermost);
-        if (filled->passed_over && outermost && outermost->fills == filled->stamp) ++outermost->fills;
-    }
 
 private:
     static std::size_t spread(std::uint32_t link) {
