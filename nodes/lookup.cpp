@@ -114,8 +114,9 @@ scope_link* skip_by_cache(closure& function, scope_link* home) {
 
 #if VELK_CHECKED
 // How far a plain walk goes before it gives a check up: it costs a step per
-// scope, and a lookup from the bottom of a million-deep recursion would make
-// a run quadratic. Answers nearer than that are all checked.
+// scope (and per block whose table it reads), and a lookup from the bottom
+// of a million-deep recursion, or of blocks nested as deep, would make a
+// run quadratic. Answers nearer than that are all checked.
 constexpr std::size_t plain_rule_reach = 256;
 
 // The checked build recomputes the exits and skips by walking the parent
@@ -519,9 +520,15 @@ struct plain_answer {
 };
 
 // The binding of `name` in the tables of `block` and of the blocks it is
-// written in, by looking at every slot.
-const value* find_in_blocks(const block_instance& block, symbol name) {
+// written in, by looking at every slot. Each block looked at is a step
+// taken from `steps`; `gave_up` is set when they run out (blocks nested
+// deeper than the reach would make every check a walk of the nesting).
+const value* find_in_blocks(const block_instance& block, symbol name, std::size_t& steps, bool& gave_up) {
     for (const token_body* code = block.code; code; code = code->enclosing) {
+        if (steps-- == 0) {
+            gave_up = true;
+            return nullptr;
+        }
         const block_instance* instance = block.owner->find_instance(code->unit_index);
         if (!instance) continue;
         for (std::size_t i = 0; i < code->assigns.size(); ++i)
@@ -534,6 +541,7 @@ const value* find_in_blocks(const block_instance& block, symbol name) {
 // shortcut.
 plain_answer plain_lookup(block_instance& scope, symbol name, root_scope& root, std::size_t reach) {
     const scope_link* at = &scope;
+    std::size_t blocks_left = reach;
     for (std::size_t steps = 0; at; ++steps) {
         if (steps == reach) return {};
         switch (at->kind) {
@@ -546,7 +554,9 @@ plain_answer plain_lookup(block_instance& scope, symbol name, root_scope& root, 
         }
         case scope_link::kind_t::block: {
             const auto* block = static_cast<const block_instance*>(at);
-            if (const value* bound = find_in_blocks(*block, name)) return {bound, true};
+            bool gave_up = false;
+            if (const value* bound = find_in_blocks(*block, name, blocks_left, gave_up)) return {bound, true};
+            if (gave_up) return {};
             at = block->owner->top.parent;
             break;
         }
