@@ -377,8 +377,7 @@ void check_memo(const value* found, closure& owner, const candidate& from) {
     const token_body& unit = *owner.top.code;
     const value* plain = nullptr;
     std::size_t steps = 0;
-    for (const candidate* at = &unit.next_candidate(from); at->exists() && !plain;
-         at = &unit.next_candidate(*at)) {
+    for (const candidate* at = &unit.next_candidate(from); at->exists() && !plain; at = &unit.next_candidate(*at)) {
         if (++steps == plain_rule_reach) return;
         plain = filled_slot(owner, *at);
     }

@@ -71,7 +71,8 @@ struct candidate {
 //      from a block written inside it, other than the function value being
 //      bound, which was made for the assignment and has no lookup of its
 //      own yet), so that a recursion filling a slot at every level keeps its
-//      caches.
+//      caches; it is asked only in a function value a skip has passed over
+//      (closure::skipped_over), since no skip looks at another's slots;
 //   3. an empty slot of a block is filled while a memo of its function's
 //      chains of candidates says that the chain outward from a link below
 //      it is empty (note_chain_filled, from bind_variable): the count of
@@ -125,11 +126,11 @@ struct chain_memo {
     static constexpr unsigned direct_steps = 8;
 
     struct entry {
-        std::uint32_t link = candidate::none;  // the key; none: a free entry
+        std::uint32_t link = candidate::none;       // the key; none: a free entry
         std::uint32_t outermost = candidate::none;  // the chain's outermost link, once a walk has met it
-        std::uint32_t stamp = 0;                     // an answer of none: the chain's count of fills when made
-        std::uint32_t fills = 0;                     // at a chain's outermost link: the count of the chain's fills
-        candidate nearest;                           // the answer; none: every candidate outward is empty
+        std::uint32_t stamp = 0;                    // an answer of none: the chain's count of fills when made
+        std::uint32_t fills = 0;                    // at a chain's outermost link: the count of the chain's fills
+        candidate nearest;                          // the answer; none: every candidate outward is empty
         // An answer of none: the link just inward of this one on the path of
         // the walks that passed over it with this stamp, if they all came
         // the same way (several_inward otherwise); none if no walk passed
@@ -168,7 +169,6 @@ struct chain_memo {
         return outermost && outermost->fills == at.stamp;
     }
 
-
 private:
     static std::size_t spread(std::uint32_t link) {
         return static_cast<std::size_t>((std::uint64_t{link} * 0x9E3779B97F4A7C15ull) >> 32);
@@ -187,7 +187,6 @@ private:
 
 // The caches a function value keeps for lookups passing through its scopes.
 struct function_lookup_cache {
-
     // The first scope outward from the function's blocks that belongs to
     // another unit (unit_exit; a copy's is filled as it is made,
     // inherit_exit). Exact while rehang_epoch is unchanged: a call only puts
