@@ -394,8 +394,8 @@ void check_memo(const value* found, closure& owner, const candidate& from) {
 value* nearest_filled_by_memo(closure& owner, const candidate& from) {
     const token_body& unit = *owner.top.code;
     if (!owner.nested) {
-        // Not met (a chain this long starts in a nested block, which has run
-        // or has no candidates of its own to walk), but harmless: walk on.
+        // Not met: a chain this long starts in a nested block, whose
+        // instance is in `nested`. Walked plainly all the same.
         for (const candidate* at = &unit.next_candidate(from); at->exists(); at = &unit.next_candidate(*at))
             if (value* slot = filled_slot(owner, *at)) return slot;
         return nullptr;
