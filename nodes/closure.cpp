@@ -21,14 +21,15 @@ closure::~closure() {
     if (!nested) return;
     const std::uint32_t count = top.code->unit_size - 1;
     for (std::uint32_t i = 0; i < count; ++i) delete nested[i];
-    node_pool::release(nested, count * sizeof(block_instance*));
+    delete chains();
+    node_pool::release(nested, (count + 1) * sizeof(block_instance*));
 }
 
 block_instance& closure::make_nested(const token_body& block) {
     if (!nested) {
         const std::uint32_t count = top.code->unit_size - 1;
-        nested = static_cast<block_instance**>(node_pool::allocate(count * sizeof(block_instance*)));
-        for (std::uint32_t i = 0; i < count; ++i) nested[i] = nullptr;
+        nested = static_cast<block_instance**>(node_pool::allocate((count + 1) * sizeof(block_instance*)));
+        for (std::uint32_t i = 0; i <= count; ++i) nested[i] = nullptr;  // and no chains() yet
     }
     // A nested block always runs inside the block it was written in, so it
     // needs no parent link: lookups go from the function's top block on.

@@ -41,6 +41,19 @@ struct closure : counted {
     }
     block_instance& make_nested(const token_body& block);
 
+    // The memo of the chains of candidates (nodes/lookup_cache.h), kept in
+    // the entry after the nested blocks' instances: a chain long enough to
+    // need one starts in a nested block, so they exist. Null until made.
+    chain_memo* chains() const {
+        return nested ? reinterpret_cast<chain_memo*>(nested[top.code->unit_size - 1]) : nullptr;
+    }
+    chain_memo& make_chains() {
+        VELK_ASSERT(nested && !chains());
+        auto* made = new chain_memo;
+        nested[top.code->unit_size - 1] = reinterpret_cast<block_instance*>(made);
+        return *made;
+    }
+
     // The definition, or null for the script.
     const token_fndef* definition() const { return is_function ? &function_definition() : nullptr; }
     // The definition of a function value (not the script).
@@ -50,9 +63,13 @@ struct closure : counted {
     // bytes or less a closure stays among the general allocator's fastest
     // sizes, which the pool's fresh memory comes from.
     const bool is_function;
+    // Whether a skip over empty copies has passed over a block of this
+    // function value (nodes/lookup.cpp, may_be_skipped). In the room after
+    // is_function.
+    bool skipped_over = false;
     node_ptr code;  // the definition, or the script's block
     block_instance top;
-    block_instance** nested = nullptr;  // unit_size - 1 entries once a nested block has run
+    block_instance** nested = nullptr;  // unit_size - 1 entries and chains() once a nested block has run
     function_lookup_cache lookups;
 };
 

@@ -91,7 +91,9 @@ scope_link* skip_by_cache(closure& function, scope_link* home) {
 #ifdef VELK_FUZZING
         if (stack_guard::trip_if_exhausted()) return nullptr;
 #endif
-        const closure& owner = *block->owner;
+        closure& owner = *block->owner;
+        // Load-bearing (may_be_skipped): a skip may now depend on its slots.
+        owner.skipped_over = true;
         if (owner.lookups.skip_epoch == epoch) {
             end = owner.lookups.skip;
             break;
@@ -112,8 +114,9 @@ scope_link* skip_by_cache(closure& function, scope_link* home) {
 
 #if VELK_CHECKED
 // How far a plain walk goes before it gives a check up: it costs a step per
-// scope, and a lookup from the bottom of a million-deep recursion would make
-// a run quadratic. Answers nearer than that are all checked.
+// scope (and per block whose table it reads), and a lookup from the bottom
+// of a million-deep recursion, or of blocks nested as deep, would make a
+// run quadratic. Answers nearer than that are all checked.
 constexpr std::size_t plain_rule_reach = 256;
 
 // The checked build recomputes the exits and skips by walking the parent
@@ -228,8 +231,13 @@ bool hangs_besides(const scope_link& scope, const scope_link* fresh) {
 // then keeps its caches, and its lookups stay as cheap at any depth as at
 // the first.
 bool may_be_skipped(const block_instance& block, const scope_link* fresh) {
-    if (hangs_besides(block, fresh)) return true;
     const closure& owner = *block.owner;
+    // Load-bearing: a skip looks only at the slots of function values it
+    // has passed over, and no cached skip depends on the others' (a fill in
+    // each of N nested blocks asked each time of all N blocks whether
+    // something hung from them).
+    if (!owner.skipped_over) return false;
+    if (hangs_besides(block, fresh)) return true;
     if (!owner.nested) return false;
     const std::uint32_t count = owner.top.code->unit_size - 1;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -333,10 +341,8 @@ value* search_outward(scope_link* at, symbol name, const name_site* cache, root_
             // The cache serves the first block met that can bind the name.
             fill_cache = false;
             closure& owner = *block->owner;
-            for (const candidate* at = &first; at->exists(); at = &owner.top.code->next_candidate(*at)) {
-                block_instance* instance = owner.find_instance(at->block);
-                if (instance && instance->slots[at->slot]) return &instance->slots[at->slot];
-            }
+            // (A copy makes no instance of a block that held nothing.)
+            if (value* slot = nearest_filled<false>(owner, first)) return slot;
             // Then the frame of the newest call of the function, if one
             // runs, and the function's home.
             const int parameter = owner.is_function ? owner.function_definition().frame_slot_of(name) : -1;
@@ -356,10 +362,135 @@ value* search_outward(scope_link* at, symbol name, const name_site* cache, root_
     return nullptr;
 }
 
+namespace {
+
+// The slot of `at` in `owner` if it holds a value (a copy makes no instance
+// of a block that held nothing).
+value* filled_slot(closure& owner, const candidate& at) {
+    block_instance* instance = owner.find_instance(at.block);
+    return instance && instance->slots[at.slot] ? &instance->slots[at.slot] : nullptr;
+}
+
+#if VELK_CHECKED
+// The memo's answer from `from` recomputed by testing every candidate.
+void check_memo(const value* found, closure& owner, const candidate& from) {
+    const token_body& unit = *owner.top.code;
+    const value* plain = nullptr;
+    std::size_t steps = 0;
+    for (const candidate* at = &unit.next_candidate(from); at->exists() && !plain; at = &unit.next_candidate(*at)) {
+        if (++steps == plain_rule_reach) return;
+        plain = filled_slot(owner, *at);
+    }
+    if (plain == found) return;
+    std::fprintf(stderr, "velk: checked build: the memo of a chain of candidates gives slot %p, the plain walk %p\n",
+                 static_cast<const void*>(found), static_cast<const void*>(plain));
+    std::fflush(stderr);
+    std::abort();
+}
+#endif
+
+}  // namespace
+
+value* nearest_filled_by_memo(closure& owner, const candidate& from) {
+    const token_body& unit = *owner.top.code;
+    if (!owner.nested) {
+        // Not met: a chain this long starts in a nested block, whose
+        // instance is in `nested`. Walked plainly all the same.
+        for (const candidate* at = &unit.next_candidate(from); at->exists(); at = &unit.next_candidate(*at))
+            if (value* slot = filled_slot(owner, *at)) return slot;
+        return nullptr;
+    }
+    chain_memo* made = owner.chains();
+    chain_memo& memo = made ? *made : owner.make_chains();
+    // First the answer, then the same path again to write it at every link
+    // walked (so that the next walk from any of them is one step); the path
+    // is walked twice rather than kept, so that a lookup needs no memory but
+    // the memo's. `last` is the link at which the first walk stopped.
+    candidate answer;
+    std::uint32_t outermost = candidate::none;
+    std::uint32_t last = from.link;
+    for (const candidate* at = &from;;) {
+#ifdef VELK_FUZZING
+        if (stack_guard::trip_if_exhausted()) return nullptr;
+#endif
+        last = at->link;
+        if (const chain_memo::entry* known = memo.find(at->link); known && memo.valid(*known)) {
+            answer = known->nearest;
+            outermost = known->outermost;
+            break;
+        }
+        const candidate& next = unit.next_candidate(*at);
+        if (!next.exists()) {
+            outermost = at->link;
+            break;
+        }
+        if (filled_slot(owner, next)) {
+            answer = next;
+            break;
+        }
+        at = &next;
+    }
+    std::uint32_t stamp = 0;
+    if (!answer.exists()) {
+        // The first memo of a chain's end starts its count of fills.
+        stamp = memo.insert(outermost).fills;
+    }
+    const candidate* previous = nullptr;
+    for (const candidate* at = &from;; previous = at, at = &unit.next_candidate(*at)) {
+        chain_memo::entry& entry = memo.insert(at->link);
+        if (!answer.exists()) {
+            // The walks that passed over the link with this stamp, and this
+            // one if it did (all but its start).
+            if (entry.nearest.exists() || entry.stamp != stamp) {
+                entry.inward = {};
+                entry.several_inward = false;
+            }
+            if (previous) {
+                if (!entry.inward.exists() && !entry.several_inward)
+                    entry.inward = *previous;
+                else if (entry.inward.exists() && entry.inward.link != previous->link)
+                    entry.several_inward = true;
+            }
+            entry.outermost = outermost;
+            entry.stamp = stamp;
+        }
+        entry.nearest = answer;
+        if (at->link == last) break;
+    }
+    value* found = answer.exists() ? filled_slot(owner, answer) : nullptr;
+    // An answer that is a candidate holds a value for as long as the
+    // function value lives (nodes/lookup_cache.h, chain_memo).
+    VELK_ASSERT(!answer.exists() || found);
+#if VELK_CHECKED
+    if (!stack_guard::tripped()) check_memo(found, owner, from);
+#endif
+    return found;
+}
+
+namespace {
+
+// Event 3 of nodes/lookup_cache.h: the slot numbered `link` of `owner`,
+// whose memo is `memo`, is being filled.
+void note_chain_filled(closure& owner, chain_memo& memo, std::uint32_t link) {
+    const chain_memo::entry* filled = memo.find(link);
+    if (!filled || filled->nearest.exists() || (!filled->inward.exists() && !filled->several_inward)) return;
+    chain_memo::entry* outermost = memo.find(filled->outermost);
+    if (!outermost || outermost->fills != filled->stamp) return;
+    // Load-bearing: walks that all came from a slot filled since pass over
+    // it in no memo still in use (nodes/lookup_cache.h, chain_memo).
+    if (!filled->several_inward && filled_slot(owner, filled->inward)) return;
+    ++outermost->fills;
+}
+
+}  // namespace
+
 void bind_variable(block_instance& scope, const name_site& site, value copy, root_scope& root) {
     value* nearest = find_binding(scope, site, root);
     // The old value is deleted only once the new one is in place: it may own
     // the very scopes this assignment runs in.
+    // Load-bearing (nodes/lookup_cache.h, chain_memo): a slot that holds a
+    // value is given a value, never emptied.
+    VELK_ASSERT(copy);
     if (nearest && *nearest) {
         *nearest = std::move(copy);
     } else {
@@ -371,6 +502,10 @@ void bind_variable(block_instance& scope, const name_site& site, value copy, roo
         // clone): nothing hangs from it yet.
         VELK_ASSERT(!fresh || (!fresh->first_hanging && !copy.as_function()->nested));
         if (may_be_skipped(scope, fresh)) note_slot_filled();
+        // Load-bearing (event 3): memos of the chain that pass over the slot
+        // end here now. The site's first candidate is its own slot.
+        VELK_ASSERT(site.first_candidate.block == scope.code->unit_index && site.first_candidate.slot == site.own_slot);
+        if (chain_memo* memo = scope.owner->chains()) note_chain_filled(*scope.owner, *memo, site.first_candidate.link);
         scope.slots[site.own_slot] = std::move(copy);
     }
 }
@@ -384,9 +519,15 @@ struct plain_answer {
 };
 
 // The binding of `name` in the tables of `block` and of the blocks it is
-// written in, by looking at every slot.
-const value* find_in_blocks(const block_instance& block, symbol name) {
+// written in, by looking at every slot. Each block looked at is a step
+// taken from `steps`; `gave_up` is set when they run out (blocks nested
+// deeper than the reach would make every check a walk of the nesting).
+const value* find_in_blocks(const block_instance& block, symbol name, std::size_t& steps, bool& gave_up) {
     for (const token_body* code = block.code; code; code = code->enclosing) {
+        if (steps-- == 0) {
+            gave_up = true;
+            return nullptr;
+        }
         const block_instance* instance = block.owner->find_instance(code->unit_index);
         if (!instance) continue;
         for (std::size_t i = 0; i < code->assigns.size(); ++i)
@@ -399,6 +540,7 @@ const value* find_in_blocks(const block_instance& block, symbol name) {
 // shortcut.
 plain_answer plain_lookup(block_instance& scope, symbol name, root_scope& root, std::size_t reach) {
     const scope_link* at = &scope;
+    std::size_t blocks_left = reach;
     for (std::size_t steps = 0; at; ++steps) {
         if (steps == reach) return {};
         switch (at->kind) {
@@ -411,7 +553,9 @@ plain_answer plain_lookup(block_instance& scope, symbol name, root_scope& root, 
         }
         case scope_link::kind_t::block: {
             const auto* block = static_cast<const block_instance*>(at);
-            if (const value* bound = find_in_blocks(*block, name)) return {bound, true};
+            bool gave_up = false;
+            if (const value* bound = find_in_blocks(*block, name, blocks_left, gave_up)) return {bound, true};
+            if (gave_up) return {};
             at = block->owner->top.parent;
             break;
         }

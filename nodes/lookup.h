@@ -31,6 +31,34 @@ scope_link* unit_exit(scope_link& at);
 // lookup_cache.h: exact while rehang_epoch is unchanged).
 void inherit_exit(closure& copy);
 
+// The nearest candidate outward from `from` (a candidate of `owner`'s code
+// whose slot is empty) whose slot holds a value, by the function's memo of
+// its chains (nodes/lookup_cache.h, chain_memo); null if none does.
+value* nearest_filled_by_memo(closure& owner, const candidate& from);
+
+// The slot of the first of `first` and the candidates after it, in
+// `owner`, that holds a value; null if none does. Past the first few the
+// memo answers, so that a chain as long as the nesting of the script costs
+// a lookup no more than a short one. `all_run`: every candidate's block has
+// run in `owner` (those enclosing a running site have).
+template <bool all_run>
+VELK_HOT_INLINE inline value* nearest_filled(closure& owner, const candidate& first) {
+    // (Walked by pointer: a copy of each candidate costs a load of every
+    // field before the first test.)
+    unsigned steps = 0;
+    for (const candidate* at = &first; at->exists(); at = &owner.top.code->next_candidate(*at)) {
+        if constexpr (all_run) {
+            value& slot = owner.instance(at->block).slots[at->slot];
+            if (slot) return &slot;
+        } else {
+            block_instance* instance = owner.find_instance(at->block);
+            if (instance && instance->slots[at->slot]) return &instance->slots[at->slot];
+        }
+        if (++steps == chain_memo::direct_steps) return nearest_filled_by_memo(owner, *at);
+    }
+    return nullptr;
+}
+
 #if VELK_CHECKED
 // Recomputes the lookup of `name` from `scope` by the plain rule and aborts,
 // writing both answers, when it is not `found`.
@@ -54,12 +82,7 @@ VELK_HOT_INLINE inline value* find_binding_by_shortcuts(block_instance& scope, c
     closure& owner = *scope.owner;
     // Load-bearing (shortcut 2): a block of this unit can hold the name only
     // if it assigns it, and the blocks enclosing the site have all run.
-    // (Walked by pointer: a copy of each candidate costs a load of every
-    // field before the first test.)
-    for (const candidate* at = &site.first_candidate; at->exists(); at = &owner.top.code->next_candidate(*at)) {
-        value& slot = owner.instance(at->block).slots[at->slot];
-        if (slot) return &slot;
-    }
+    if (value* slot = nearest_filled<true>(owner, site.first_candidate)) return slot;
     if (owner.is_function) {
         // Load-bearing (shortcut 3): code of a function runs only in a call
         // of it, so its top block hangs from the frame of the newest call.

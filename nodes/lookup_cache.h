@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/node_pool.h"
+
 namespace velk::core {
 
 struct scope_link;
@@ -69,7 +71,12 @@ struct candidate {
 //      from a block written inside it, other than the function value being
 //      bound, which was made for the assignment and has no lookup of its
 //      own yet), so that a recursion filling a slot at every level keeps its
-//      caches.
+//      caches; it is asked only in a function value a skip has passed over
+//      (closure::skipped_over), since no skip looks at another's slots;
+//   3. an empty slot of a block is filled while a memo of its function's
+//      chains of candidates says that the chain outward from a link below
+//      it is empty (note_chain_filled, from bind_variable): the count of
+//      that chain's fills moves, and with it every such memo of the chain.
 // Why nothing else matters (calls, copies, slots emptied or replaced) is
 // written at the caches below and in docs/internals.md.
 inline std::atomic<std::uint64_t> lookup_epoch{1};
@@ -80,6 +87,103 @@ inline void note_scopes_rehung() {
     lookup_epoch.fetch_add(1, std::memory_order_relaxed);
 }
 inline void note_slot_filled() { lookup_epoch.fetch_add(1, std::memory_order_relaxed); }
+
+// A function value's memo of its chains of candidates, for the chains too
+// long to walk one by one at every lookup (N nested blocks that each assign
+// `x`: a walk of each chain was N * (N + 1) / 2 steps). For a link of the
+// unit (candidate::link), the nearest candidate outward from it whose slot
+// holds a value, or none: every candidate outward from it is empty. Made the
+// first time a walk of the function's chains goes past its first few
+// candidates; copies start without one (closure::chains: it is kept after
+// the instances of the nested blocks, since a chain that long starts in
+// one). Open addressing by link, over the pool, so that it grows with the
+// links walked, not with the unit.
+//
+// Load-bearing, why the memo is exact (docs/internals.md says more):
+//   - a slot of a living function value that holds a value keeps one
+//     (assignments replace values by values; the only slots emptied are
+//     the script's top block's, as the script ends and no code of it runs
+//     again), so an answer that is a candidate holding a value stays right:
+//     a slot between the link and it could be filled only by an assignment
+//     that found nothing on its own chain, which runs through that one;
+//   - an answer of none is right while no candidate outward from the link
+//     is filled, and a slot is filled only when every candidate outward
+//     from it is empty: so every such answer of the chain is stamped with
+//     the count of its fills (kept at the chain's outermost link), and a
+//     fill moves the count (event 3, note_chain_filled in nodes/lookup.cpp)
+//     only when a memo still in use can pass over the slot filled. Every
+//     memo of none made since the count last moved was made by a walk that
+//     wrote the same stamp at every link outward from its start, with the
+//     link it came from; so a slot whose stamp is older, or that was only a
+//     walk's start, is passed over by no memo in use, and neither is one
+//     all of whose walks came from a slot that holds a value by now (that
+//     slot was filled after them, and its fill moved the count if a memo
+//     in use passed over it). N nested blocks each assigning `x` after
+//     their inner block fill their slots from the innermost out, and the
+//     count does not move at each level.
+struct chain_memo {
+    // How many candidates a lookup tests one by one before it asks the memo.
+    static constexpr unsigned direct_steps = 8;
+
+    struct entry {
+        std::uint32_t link = candidate::none;       // the key; none: a free entry
+        std::uint32_t outermost = candidate::none;  // the chain's outermost link, once a walk has met it
+        std::uint32_t stamp = 0;                    // an answer of none: the chain's count of fills when made
+        std::uint32_t fills = 0;                    // at a chain's outermost link: the count of the chain's fills
+        candidate nearest;                          // the answer; none: every candidate outward is empty
+        // An answer of none: the link just inward of this one on the path of
+        // the walks that passed over it with this stamp, if they all came
+        // the same way (several_inward otherwise); none if no walk passed
+        // over it (it was only a walk's start).
+        candidate inward;
+        bool several_inward = false;
+    };
+
+    entry* find(std::uint32_t link) {
+        if (entries.empty()) return nullptr;
+        const std::size_t mask = entries.size() - 1;
+        for (std::size_t at = spread(link) & mask;; at = (at + 1) & mask) {
+            if (entries[at].link == link) return &entries[at];
+            if (entries[at].link == candidate::none) return nullptr;
+        }
+    }
+    const entry* find(std::uint32_t link) const { return const_cast<chain_memo*>(this)->find(link); }
+
+    // The entry of `link`, made (empty) if there is none. Entries move when
+    // the table grows: a pointer to one lasts until the next insert.
+    entry& insert(std::uint32_t link) {
+        if (entry* found = find(link)) return *found;
+        if ((used + 1) * 2 > entries.size()) grow();
+        const std::size_t mask = entries.size() - 1;
+        std::size_t at = spread(link) & mask;
+        while (entries[at].link != candidate::none) at = (at + 1) & mask;
+        ++used;
+        entries[at].link = link;
+        return entries[at];
+    }
+
+    // Whether the answer at `at` may be used.
+    bool valid(const entry& at) const {
+        if (at.nearest.exists()) return true;
+        const entry* outermost = find(at.outermost);
+        return outermost && outermost->fills == at.stamp;
+    }
+
+private:
+    static std::size_t spread(std::uint32_t link) {
+        return static_cast<std::size_t>((std::uint64_t{link} * 0x9E3779B97F4A7C15ull) >> 32);
+    }
+    void grow() {
+        node_pool::vector<entry> old(entries.empty() ? 16 : entries.size() * 2);
+        old.swap(entries);
+        used = 0;
+        for (const entry& moved : old)
+            if (moved.link != candidate::none) insert(moved.link) = moved;
+    }
+
+    node_pool::vector<entry> entries;  // a power of two in size, at most half used
+    std::size_t used = 0;
+};
 
 // The caches a function value keeps for lookups passing through its scopes.
 struct function_lookup_cache {
