@@ -122,14 +122,16 @@ shape helper_binding_a_function_each_level   "$overflow"  'f = [p]{ wa = [ ]{ qa
 # functions would be hung one level further out at every level, were the
 # levels' copies deleted innermost first (they are deleted after the run,
 # outermost first). The rows of 30 and more a level take 4.3 to 5.1 s of
-# processor time on a quiet machine, but up to 6.2 s when other work
-# shares the machine's caches: their rows allow 7 s until a binding costs
-# less.
+# processor time on a quiet machine, but up to 8.7 s when the machine is
+# short of memory (the system's share, a gigabyte of fresh pages faulted
+# in, grows from 1 to 2.4 s, and the calibration run, which takes its
+# memory from the frame stack's huge pages, does not see it): their rows
+# allow 10 s until a binding, and the memory it takes, cost less.
 shape ten_definitions_a_level                "$overflow"  "f = [n]{ $(definitions 10) f(n) 1 } f(1)"
-shape definitions_30_a_level                 "$oom"       "f = [p]{ $(definitions 30) p(p) } f(f)"     7
-shape definitions_200_a_level                "$oom"       "f = [p]{ $(definitions 200) p(p) } f(f)"    7
-shape definitions_1000_a_level               "$oom"       "f = [p]{ $(definitions 1000) p(p) } f(f)"   7
-shape definitions_5000_a_level               "$oom"       "f = [p]{ $(definitions 5000) p(p) } f(f)"   7
+shape definitions_30_a_level                 "$oom"       "f = [p]{ $(definitions 30) p(p) } f(f)"     10
+shape definitions_200_a_level                "$oom"       "f = [p]{ $(definitions 200) p(p) } f(f)"    10
+shape definitions_1000_a_level               "$oom"       "f = [p]{ $(definitions 1000) p(p) } f(f)"   10
+shape definitions_5000_a_level               "$oom"       "f = [p]{ $(definitions 5000) p(p) } f(f)"   10
 # A call of a built-in with a thousand arguments waiting at every level.
 shape many_arguments_a_level                 "$oom"       "f = [n]{ puts($(ones 1000) f(n)) } f(1)"
 
