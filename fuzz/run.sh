@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzzers (clang, ASan, UBSan) and runs each for its share of the
-# given number of seconds: scripts through the interpreter (fuzz_script.cpp)
-# and calls on the embedding interface (fuzz_host.cpp) two fifths each, the
-# command line's loading of a script (fuzz_loading.cpp) one fifth. Each has
+# given number of seconds: scripts through the interpreter (fuzz_script.cpp),
+# calls on the embedding interface (fuzz_host.cpp) and the command line's
+# loading of a script (fuzz_loading.cpp) two fifths each. Each has
 # a corpus of its own in BUILD_DIR, seeded with the golden scripts and the
 # examples (scripts, loading) and with its regression inputs. Exits non-zero
 # on any finding; the failing input is left in BUILD_DIR/artifacts, its name
@@ -51,7 +51,7 @@ share=$(( seconds >= 5 ? seconds / 5 : 1 ))
 failed=0
 fuzz script $(( seconds > 3 * share ? seconds - 3 * share : 1 )) "$build/corpus" "$root/fuzz/velk.dict" 4096 || failed=1
 fuzz host $(( 2 * share )) "$build/corpus-host" "$build/host.dict" 4096 || failed=1
-fuzz loading "$share" "$build/corpus-loading" "$build/loading.dict" 8192 || failed=1
+fuzz loading $(( 2 * share )) "$build/corpus-loading" "$build/loading.dict" 8192 || failed=1
 
 # The formatter, self-contained: its build, corpus and run.
 cmake --build "$build" -j "$(nproc)" --target velk_fuzz_format > /dev/null

@@ -5,6 +5,8 @@
 // and one made while another thread uses it touches nothing of the handle.
 #include "velk/velk_c.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/messages.h"
 #include "velk/velk.h"
 
 struct velk_value {
@@ -50,8 +53,15 @@ private:
 
 }  // namespace
 
+namespace {
+// Numbers the handles for as long as the process lives.
+std::atomic<std::uint64_t> handles_made{0};
+}  // namespace
+
 // The sinks are declared before the interpreter, which goes first.
 struct velk_interpreter {
+    // Tells this handle from a later one made at the same address.
+    const std::uint64_t serial = handles_made.fetch_add(1, std::memory_order_relaxed) + 1;
     velk::stdio_sink standard_output{stdout};
     velk::stdio_sink standard_diagnostics{stderr};
     std::unique_ptr<callback_sink> output;
@@ -63,7 +73,10 @@ struct velk_interpreter {
 namespace {
 
 // The message of a call refused because another thread uses the interpreter.
-constexpr const char* used_by_another_thread = "velk: called while another thread uses the interpreter";
+const char* used_by_another_thread() {
+    static const std::string text = "velk: " + std::string(velk::messages::another_thread_uses_it);
+    return text.c_str();
+}
 
 // The message of this thread's last call on `about` that failed while
 // another thread used it: such a call must leave the handle alone (the other
@@ -73,15 +86,24 @@ constexpr const char* used_by_another_thread = "velk: called while another threa
 // of another interpreter) may make such a call, and no thread_local object
 // with a destructor is used on one.
 struct failure_elsewhere {
+    // The handle, by its address and its serial: another thread may free it
+    // and a new one be made at the same address.
     const velk_interpreter* about = nullptr;
+    std::uint64_t serial = 0;
     char message[192] = {};
 };
 thread_local constinit failure_elsewhere failed_elsewhere;
+
+// Whether this thread's kept message is about `interpreter`, a live handle.
+bool failed_elsewhere_about(const velk_interpreter* interpreter) noexcept {
+    return failed_elsewhere.about == interpreter && failed_elsewhere.serial == interpreter->serial;
+}
 
 // Keeps `message` (cut to fit) as this thread's and gives `status`.
 velk_status failed_while_used_elsewhere(const velk_interpreter& self, velk_status status,
                                         const char* message) noexcept {
     failed_elsewhere.about = &self;
+    failed_elsewhere.serial = self.serial;
     std::snprintf(failed_elsewhere.message, sizeof failed_elsewhere.message, "%s", message);
     return status;
 }
@@ -127,8 +149,8 @@ velk_status guarded(velk_interpreter* self, Work&& work, elsewhere when_used_els
     if (!self) return VELK_ERROR_ARGUMENT;
     const velk::interpreter::claim held(self->vm);
     const failure_record failed{*self, static_cast<bool>(held)};
-    if (!held && when_used_elsewhere == elsewhere::refuse) return failed(VELK_ERROR_STATE, used_by_another_thread);
-    if (failed_elsewhere.about == self) failed_elsewhere.about = nullptr;
+    if (!held && when_used_elsewhere == elsewhere::refuse) return failed(VELK_ERROR_STATE, used_by_another_thread());
+    if (failed_elsewhere_about(self)) failed_elsewhere.about = nullptr;
     try {
         if constexpr (std::is_void_v<std::invoke_result_t<Work>>) {
             std::forward<Work>(work)();
@@ -200,12 +222,12 @@ velk_interpreter* velk_new(void) {
 
 void velk_free(velk_interpreter* interpreter) {
     if (!interpreter) return;
-    if (failed_elsewhere.about == interpreter) failed_elsewhere.about = nullptr;
+    if (failed_elsewhere_about(interpreter)) failed_elsewhere.about = nullptr;
     {
         // Load-bearing: neither another thread's use nor a run (a host
         // function's velk_free) may have the interpreter deleted under it.
         const velk::interpreter::claim held(interpreter->vm);
-        if (!held) failed_while_used_elsewhere(*interpreter, VELK_ERROR_STATE, used_by_another_thread);
+        if (!held) failed_while_used_elsewhere(*interpreter, VELK_ERROR_STATE, used_by_another_thread());
         if (!held.outermost()) return;
     }
     delete interpreter;
@@ -213,10 +235,10 @@ void velk_free(velk_interpreter* interpreter) {
 
 const char* velk_last_error(const velk_interpreter* interpreter) {
     if (!interpreter) return "";
-    if (failed_elsewhere.about == interpreter) return failed_elsewhere.message;
+    if (failed_elsewhere_about(interpreter)) return failed_elsewhere.message;
     const velk::interpreter::claim held(interpreter->vm);
     // The handle's message may be changing on the thread that uses it.
-    if (!held) return used_by_another_thread;
+    if (!held) return used_by_another_thread();
     return interpreter->last_error.c_str();
 }
 

@@ -54,9 +54,11 @@ inline std::string run_during_run(std::string_view entry) {
     return "velk::interpreter::" + std::string(entry) + ": called during a run of the same interpreter";
 }
 // A call made while another thread uses the interpreter (is in a call on
-// it, or runs it).
+// it, or runs it): the C++ interface names its entry, the C interface
+// (interpreter/c_api.cpp) says "velk: " before the same words.
+inline constexpr std::string_view another_thread_uses_it = "called while another thread uses the interpreter";
 inline std::string used_by_another_thread(std::string_view entry) {
-    return "velk::interpreter::" + std::string(entry) + ": called while another thread uses the interpreter";
+    return "velk::interpreter::" + std::string(entry) + ": " + std::string(another_thread_uses_it);
 }
 inline constexpr std::string_view empty_host_function = "velk::interpreter::define: empty function";
 // A function value (a script's or a host's) that came from another
