@@ -137,19 +137,23 @@ void bind_keys(const libedit& edit) {
     for (const binding& each : bindings) edit.set(editor, EL_BIND, each.keys, each.command, nullptr);
 }
 
-// Load-bearing: the keys that typed text must not reach. libedit's Emacs
-// keys take the characters U+0080 to U+00FF for Meta and a key, so that "é"
-// (U+00E9) was Meta-i and "ø" (U+00F8) Meta-x; they are inserted as every
-// character above them is. Meta-x, sent as ESC x, is libedit's prompt for a
-// command of its own (ed-command), which crashes on a line with an unclosed
-// quote: it is left with no key. (~/.editrc, read after these, may still
-// bind it.)
+// Load-bearing: the keys that typed text must not reach, set after
+// ~/.editrc is read, in whichever editor it chose ("bind -v" or "bind -e"
+// there sets that editor's keys afresh). libedit's Emacs keys take the
+// characters U+0080 to U+00FF for Meta and a key, so that "é" (U+00E9) was
+// Meta-i and "ø" (U+00F8) Meta-x; they are inserted as every character above
+// them is. libedit's prompt for a command of its own (ed-command), which
+// crashes on a line with an unclosed quote, is left with no key: Emacs' Meta-x
+// and Meta-X (also sent as ESC x and ESC X) and vi's ":" in command mode (the
+// alternate map, "-a") are every key libedit binds to it. A ~/.editrc that
+// binds it to another key of its own choosing is the user's to keep.
 void keep_text_from_commands(const libedit& edit) {
     for (wchar_t character = 0x80; character <= 0xff; ++character) {
         const wchar_t key[] = {character, L'\0'};
         edit.wide_set(editor, EL_BIND, key, L"ed-insert", nullptr);
     }
     for (const char* meta_x : {"\\ex", "\\eX"}) edit.set(editor, EL_BIND, "-r", meta_x, nullptr);
+    edit.set(editor, EL_BIND, "-a", "-r", ":", nullptr);
 }
 
 }  // namespace
@@ -176,9 +180,9 @@ edit_line_reader::edit_line_reader(interrupt_signal& signals, const libedit& api
         edit_.set(editor, EL_PROMPT, show_prompt);
         edit_.set(editor, EL_EDITOR, "emacs");
         bind_keys(edit_);
-        keep_text_from_commands(edit_);
         edit_.set(editor, EL_ADDFN, "velk-complete", "Complete the name before the cursor", complete_key);
         edit_.source(editor, nullptr);  // ~/.editrc
+        keep_text_from_commands(edit_);
     }
     // Tab completes a name of the session, not a file name.
     edit_.set(editor, EL_BIND, "^I", "velk-complete", nullptr);

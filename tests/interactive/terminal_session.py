@@ -476,6 +476,24 @@ for session_locale in ([UTF8] if have_utf8 else []) + ["C"]:
         s.expect(rb"\r\ncaf\xc3\xa9\r\n1\r\n" + PROMPT, "the recalled e acute run")
         s.end()
 
+if line_editing:
+    # vi's keys, chosen in ~/.editrc: ":" in command mode, libedit's command
+    # prompt too (which crashed on an unclosed quote), is no key; it beeps.
+    vi_home = os.path.join(scratch, "vi_home")
+    os.mkdir(vi_home)
+    with open(os.path.join(vi_home, ".editrc"), "w") as file:
+        file.write("bind -v\n")
+    s = Session({"HOME": vi_home})
+    s.expect(PROMPT, "the first prompt with vi keys")
+    for keys, shown in [(b"1", rb"1$"), (b"\x1b", None), (b":", rb"\x07"), (b'"', None),
+                        (b"\r", rb"\r\n1\r\n" + PROMPT), (b"puts(7)\r", rb"\r\n7\r\n1\r\n" + PROMPT)]:
+        s.send(keys)
+        if shown is None:
+            time.sleep(0.02)
+            continue
+        s.expect(shown, f"vi keys: what {keys!r} shows")
+    s.end()
+
 # A history file of 3 GB (sparse) is not read: one line says so at once,
 # and the session goes on without touching it.
 huge = os.path.join(scratch, "huge_history")
