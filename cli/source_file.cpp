@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <new>
+
+#include "runtime/bounded_text.h"
 
 namespace velk {
 namespace {
@@ -27,12 +27,12 @@ private:
     int descriptor_;
 };
 
-// Reads `descriptor` to its end, appending to `text`, which may already hold
-// a reservation. With `signals`, each read waits first, so that a descriptor
+// Reads `descriptor` to its end, appending to the text `grown` grows, which
+// may already hold a reservation. With `signals`, each read waits first, so that a descriptor
 // left blocking (standard input) never blocks outside the wait, and one
 // opened without blocking (EAGAIN) waits there too; without, the descriptor
 // is a regular file's.
-source_read read_to_end(int descriptor, interrupt_signal* signals, const source_bounds& bounds, std::string& text,
+source_read read_to_end(int descriptor, interrupt_signal* signals, const source_bounds& bounds, bounded_text& grown,
                         int* reason) {
     char chunk[1 << 16];
     for (;;) {
@@ -53,13 +53,7 @@ source_read read_to_end(int descriptor, interrupt_signal* signals, const source_
             if (reason) *reason = errno;
             return source_read::unreadable;
         }
-        const auto got = static_cast<std::size_t>(count);
-        if (got > bounds.most_bytes - text.size()) return source_read::out_of_memory;
-        // The buffer grows by doubling, but never past the bound: a text
-        // that reaches it whole is not copied into a buffer twice its size.
-        if (text.capacity() - text.size() < got)
-            text.reserve(std::min(std::max(text.capacity() * 2, text.size() + got), bounds.most_bytes));
-        text.append(chunk, got);
+        if (!grown.append(chunk, static_cast<std::size_t>(count))) return source_read::out_of_memory;
     }
 }
 
@@ -67,16 +61,10 @@ source_read read_to_end(int descriptor, interrupt_signal* signals, const source_
 // regular file's size is known, and one past the bound is refused unread.
 source_read read_open_file(int descriptor, const struct stat& status, interrupt_signal* signals,
                            const source_bounds& bounds, std::string& text, int* reason) {
-    try {
-        if (S_ISREG(status.st_mode) && status.st_size > 0) {
-            const auto size = static_cast<std::uintmax_t>(status.st_size);
-            if (size > bounds.most_bytes) return source_read::out_of_memory;
-            text.reserve(static_cast<std::size_t>(size));
-        }
-        return read_to_end(descriptor, signals, bounds, text, reason);
-    } catch (const std::bad_alloc&) {
+    bounded_text grown(text, bounds.most_bytes);
+    if (S_ISREG(status.st_mode) && status.st_size > 0 && !grown.expect(static_cast<std::uintmax_t>(status.st_size)))
         return source_read::out_of_memory;
-    }
+    return read_to_end(descriptor, signals, bounds, grown, reason);
 }
 
 }  // namespace

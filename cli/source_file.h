@@ -4,10 +4,10 @@
 // and character devices are read to their end; a directory or an unreadable
 // path is a failure. Nothing blocks outside a wait that Ctrl-C and the
 // deadline end: a file is opened without blocking (a FIFO with no writer
-// yet) and each read waits first. Load-bearing (no input takes memory
-// without a bound, and running out of memory is an outcome, never an
-// exception): an input past the bound, or one the system has no memory for,
-// is out_of_memory, which the callers report as a run out of memory is.
+// yet) and each read waits first. An input past the bound, or one the
+// system has no memory for, is out_of_memory (the text grows only through
+// runtime/bounded_text.h), which the callers report as a run out of memory
+// is.
 #pragma once
 
 #include <cstddef>

@@ -23,6 +23,7 @@
 #include "nodes/closure.h"
 #include "nodes/value_text.h"
 #include "parser/names.h"
+#include "runtime/bounded_text.h"
 #include "runtime/large_stack.h"
 #include "runtime/messages.h"
 #include "runtime/node_pool.h"
@@ -98,27 +99,29 @@ void check_name(std::string_view name, const char* entry) {
     if (!core::is_script_name(name)) throw std::invalid_argument(messages::unwritable_name(entry));
 }
 
-// The whole of the file at `path`, or its first `most_bytes` + 1 bytes when
-// it is longer: a run charges its text up front, so one past the memory
-// limit stops there with the out-of-memory line, and reading further would
-// only hold memory the run refuses (an endless file, /dev/zero, would hold
-// all there is). Throws std::system_error when it cannot be read.
-std::string read_file_within(const std::string& path, std::size_t most_bytes) {
+// Reads into `text` the whole of the file at `path`, or its first
+// `most_bytes` bytes when it is longer: a run charges its text up front, so
+// one past the memory limit stops there with the out-of-memory line, and
+// reading further would only hold memory the run refuses (an endless file,
+// /dev/zero, would hold all there is). False when memory ran out first (with
+// no memory limit, what the allocator gives is the bound). Throws
+// std::system_error when it cannot be read.
+bool read_file_within(const std::string& path, std::size_t most_bytes, std::string& text) {
     const auto fail = [&path](int error) {
         throw std::system_error(error ? error : EIO, std::generic_category(), messages::cannot_read_file(path));
     };
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) fail(errno);
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(file, std::fclose);
-    std::string text;
+    bounded_text grown(text, most_bytes);
     char chunk[1 << 16];
-    while (text.size() <= most_bytes) {
-        const std::size_t got = std::fread(chunk, 1, std::min(sizeof chunk, most_bytes - text.size() + 1), file);
-        text.append(chunk, got);
+    while (grown.room() > 0) {
+        const std::size_t got = std::fread(chunk, 1, std::min(sizeof chunk, grown.room()), file);
         if (got == 0) break;
+        if (!grown.append(chunk, got)) return false;
     }
     if (std::ferror(file)) fail(errno);
-    return text;
+    return true;
 }
 
 // Makes the calling thread the interpreter's user for an entry's length, or
@@ -402,7 +405,15 @@ std::size_t interpreter::check(std::string_view source, std::string_view name, s
 run_result interpreter::run_file(const std::string& path) {
     const entry_claim claimed(*this, "run_file");
     const std::size_t limit = state_->memory_limit.load();
-    return run(read_file_within(path, limit ? limit : SIZE_MAX - 1), path);
+    // One byte past the limit is enough for the run to refuse the text.
+    std::string source;
+    if (read_file_within(path, limit && limit < SIZE_MAX ? limit + 1 : SIZE_MAX, source)) return run(source, path);
+    // Memory ran out while reading: the run's own out-of-memory result.
+    state_->core.diagnostics().reset_count();
+    run_result result;
+    result.stopped = stop_reason::out_of_memory;
+    result.diagnostics = finish(result.stopped, {});
+    return result;
 }
 
 run_result interpreter::call(const value& function, std::span<const value> arguments) {

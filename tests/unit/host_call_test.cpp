@@ -3,6 +3,8 @@
 // what a host could otherwise lose without a word (names no script can
 // write, integers that do not fit, reading a value as what it is not).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "runtime/build_kind.h"
 #include "velk/velk.h"
 
 namespace {
@@ -329,6 +332,31 @@ TEST_F(HostCallTest, RunFileOfAFileLongerThanTheMemoryLimitStopsAsOutOfMemory) {
     EXPECT_EQ(result.stopped, velk::stop_reason::out_of_memory);
     EXPECT_EQ(output.str(), "");
     EXPECT_EQ(diagnostics.str(), "Fatal error: out of memory\n");
+}
+
+// With no memory limit, what the allocator gives is the bound: an endless
+// file read under 100 MB more address space than the test has stops as a
+// run out of memory does, with no std::bad_alloc.
+TEST_F(HostCallTest, RunFileWithNoMemoryLimitStopsAsOutOfMemoryWhenMemoryRunsOut) {
+    if (VELK_INSTRUMENTED) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+    vm.set_memory_limit(0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t{100} << 20);
+        const rlimit bound{limit, limit};
+        ::setrlimit(RLIMIT_AS, &bound);
+        bool stopped = false;
+        try {
+            stopped = vm.run_file("/dev/zero").stopped == velk::stop_reason::out_of_memory;
+        } catch (...) {}
+        ::_exit(stopped && output.str().empty() && diagnostics.str() == "Fatal error: out of memory\n" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST_F(HostCallTest, NamesNoScriptCanWriteAreRefused) {
