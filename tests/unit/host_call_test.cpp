@@ -21,6 +21,7 @@
 #include <type_traits>
 
 #include "runtime/build_kind.h"
+#include "tests/unit/address_space_child.h"
 #include "velk/velk.h"
 
 namespace {
@@ -340,23 +341,10 @@ TEST_F(HostCallTest, RunFileOfAFileLongerThanTheMemoryLimitStopsAsOutOfMemory) {
 TEST_F(HostCallTest, RunFileWithNoMemoryLimitStopsAsOutOfMemoryWhenMemoryRunsOut) {
     if (VELK_INSTRUMENTED) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
     vm.set_memory_limit(0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        long pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        const rlim_t limit = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t{100} << 20);
-        const rlimit bound{limit, limit};
-        ::setrlimit(RLIMIT_AS, &bound);
-        bool stopped = false;
-        try {
-            stopped = vm.run_file("/dev/zero").stopped == velk::stop_reason::out_of_memory;
-        } catch (...) {}
-        ::_exit(stopped && output.str().empty() && diagnostics.str() == "Fatal error: out of memory\n" ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    expect_within_address_space(rlim_t{100} << 20, [&] {
+        const bool stopped = vm.run_file("/dev/zero").stopped == velk::stop_reason::out_of_memory;
+        return stopped && output.str().empty() && diagnostics.str() == "Fatal error: out of memory\n";
+    });
 }
 
 TEST_F(HostCallTest, NamesNoScriptCanWriteAreRefused) {

@@ -20,6 +20,7 @@
 #include "cli/history_file.h"
 #include "cli/key_sequences.h"
 #include "runtime/build_kind.h"
+#include "tests/unit/address_space_child.h"
 
 namespace {
 
@@ -214,21 +215,10 @@ TEST_F(HistoryFileTest, AHugeFileCostsOnlyTheEntriesKept) {
         for (std::size_t at = 0; at < text.size(); at += 2) text[at] = 'x';
         seeded << text << "last\n";
     }
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        long pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        const rlim_t limit = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t{100} << 20);
-        const rlimit bound{limit, limit};
-        ::setrlimit(RLIMIT_AS, &bound);
+    expect_within_address_space(rlim_t{100} << 20, [&] {
         const velk::history_file file(place, 1000);
-        const bool kept = file.entries().size() == 1000 && file.entries().back() == "last";
-        ::_exit(kept ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        return file.entries().size() == 1000 && file.entries().back() == "last";
+    });
     std::string cut_back;  // by the child's file, when it opened it
     for (int line = 0; line < 999; ++line) cut_back += "x\n";
     EXPECT_EQ(read(place.path), cut_back + "last\n");
